@@ -1,0 +1,63 @@
+#include <QCoreApplication>
+
+#include "cli/output.h"
+#include "cli/verbs.h"
+
+namespace cli {
+
+namespace {
+QList<Verb>& registry() {
+  static QList<Verb> all;
+  return all;
+}
+}  // namespace
+
+bool registerVerb(Verb verb) {
+  registry().append(std::move(verb));
+  return true;
+}
+
+const QList<Verb>& verbs() { return registry(); }
+
+}  // namespace cli
+
+namespace {
+
+void printHelp() {
+  cli::out(QStringLiteral("kwz - narzędzie serwisowe systemu KWZ (komory wędzarnicze i warzelne)\n\nUżycie: kwz CZYNNOŚĆ [OPCJE]\n"));
+  QList<cli::Verb> sorted = cli::verbs();
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  for (const auto& v : sorted) {
+    cli::out(QStringLiteral("  kwz %1 %2").arg(v.name, v.usage).trimmed());
+    cli::out(QStringLiteral("      %1").arg(v.about));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments().mid(1);
+  if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ||
+      args[0] == QLatin1String("help")) {
+    printHelp();
+    return args.isEmpty() ? 2 : 0;
+  }
+  // The verb whose words match the most leading arguments wins.
+  const cli::Verb* best = nullptr;
+  qsizetype bestWords = 0;
+  for (const auto& v : cli::verbs()) {
+    const QStringList words = v.name.split(QLatin1Char(' '));
+    if (words.size() <= args.size() && args.mid(0, words.size()) == words && words.size() > bestWords) {
+      best = &v;
+      bestWords = words.size();
+    }
+  }
+  if (!best) return cli::fail(QStringLiteral("nieznana czynność \"%1\"; kwz --help pokazuje listę").arg(args.join(' ')), 2);
+  const QStringList rest = args.mid(bestWords);
+  if (rest.contains(QLatin1String("--help"))) {
+    cli::out(QStringLiteral("kwz %1 %2\n  %3").arg(best->name, best->usage, best->about));
+    return 0;
+  }
+  return best->run(rest);
+}

@@ -1,0 +1,99 @@
+#include "common/dialogs.h"
+
+#include <QTextStream>
+#include <atomic>
+
+namespace {
+
+class ConsoleDialogs final : public Dialogs {
+ public:
+  void information(const QString& text, const QString& caption) override { print("", text, caption); }
+  void warning(const QString& text, const QString& caption) override { print("uwaga: ", text, caption); }
+  void error(const QString& text, const QString& caption) override { print("błąd: ", text, caption); }
+  bool askYesNo(const QString& text, const QString& caption) override {
+    print("pytanie (odpowiedź: Nie): ", text, caption);
+    return false;
+  }
+  Answer askYesNoCancel(const QString& text, const QString& caption) override {
+    print("pytanie (odpowiedź: Nie): ", text, caption);
+    return Answer::No;
+  }
+
+ private:
+  static void print(const char* prefix, const QString& text, const QString& caption) {
+    QTextStream err(stderr);
+    err << QString::fromUtf8(prefix);
+    if (!caption.isEmpty()) err << caption << ": ";
+    err << QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")) << Qt::endl;
+  }
+};
+
+std::atomic<Dialogs*> g_installed{nullptr};
+
+}  // namespace
+
+Dialogs& Dialogs::current() {
+  static ConsoleDialogs console;
+  Dialogs* d = g_installed.load();
+  return d ? *d : console;
+}
+
+void Dialogs::install(Dialogs* dialogs) { g_installed.store(dialogs); }
+
+void ScriptedDialogs::script(std::initializer_list<Answer> answers) {
+  QMutexLocker lock(&mutex_);
+  for (Answer a : answers) script_.append(a);
+}
+
+void ScriptedDialogs::record(Kind kind, const QString& text, const QString& caption) {
+  QMutexLocker lock(&mutex_);
+  shown_.append({kind, text, caption});
+}
+
+Dialogs::Answer ScriptedDialogs::next(Kind kind, const QString& text, const QString& caption) {
+  QMutexLocker lock(&mutex_);
+  shown_.append({kind, text, caption});
+  if (script_.isEmpty()) {
+    ++unscripted_;
+    return fallback_;
+  }
+  return script_.takeFirst();
+}
+
+void ScriptedDialogs::information(const QString& text, const QString& caption) {
+  record(Kind::Information, text, caption);
+}
+void ScriptedDialogs::warning(const QString& text, const QString& caption) { record(Kind::Warning, text, caption); }
+void ScriptedDialogs::error(const QString& text, const QString& caption) { record(Kind::Error, text, caption); }
+
+bool ScriptedDialogs::askYesNo(const QString& text, const QString& caption) {
+  return next(Kind::YesNo, text, caption) == Answer::Yes;
+}
+
+Dialogs::Answer ScriptedDialogs::askYesNoCancel(const QString& text, const QString& caption) {
+  return next(Kind::YesNoCancel, text, caption);
+}
+
+QList<ScriptedDialogs::Shown> ScriptedDialogs::shown() const {
+  QMutexLocker lock(&mutex_);
+  return shown_;
+}
+
+QStringList ScriptedDialogs::texts() const {
+  QMutexLocker lock(&mutex_);
+  QStringList out;
+  for (const auto& s : shown_) out.append(s.text);
+  return out;
+}
+
+int ScriptedDialogs::unscripted() const {
+  QMutexLocker lock(&mutex_);
+  return unscripted_;
+}
+
+void ScriptedDialogs::clear() {
+  QMutexLocker lock(&mutex_);
+  shown_.clear();
+  script_.clear();
+  unscripted_ = 0;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+// Every message box and question of the suite goes through Dialogs, so the
+// windows' decisions can be driven offscreen and their exact texts checked.
+class Dialogs {
+ public:
+  enum class Kind { Information, Warning, Error, YesNo, YesNoCancel };
+  enum class Answer { Ok, Yes, No, Cancel };
+
+  virtual ~Dialogs() = default;
+
+  virtual void information(const QString& text, const QString& caption = {}) = 0;
+  virtual void warning(const QString& text, const QString& caption = {}) = 0;
+  virtual void error(const QString& text, const QString& caption = {}) = 0;
+  // Yes or No; true for Yes.
+  virtual bool askYesNo(const QString& text, const QString& caption = {}) = 0;
+  virtual Answer askYesNoCancel(const QString& text, const QString& caption = {}) = 0;
+
+  // The process-wide instance; without one installed the texts go to
+  // standard error and every question is answered No (nothing is done that
+  // nobody confirmed).
+  static Dialogs& current();
+  static void install(Dialogs* dialogs);
+};
+
+// For tests: answers from a script and records every text shown.
+class ScriptedDialogs final : public Dialogs {
+ public:
+  struct Shown {
+    Kind kind;
+    QString text;
+    QString caption;
+  };
+
+  // Answers are taken in order; when the script runs out a question gets
+  // `fallback` and is counted as unscripted.
+  void script(std::initializer_list<Answer> answers);
+  void setFallback(Answer fallback) { fallback_ = fallback; }
+
+  void information(const QString& text, const QString& caption = {}) override;
+  void warning(const QString& text, const QString& caption = {}) override;
+  void error(const QString& text, const QString& caption = {}) override;
+  bool askYesNo(const QString& text, const QString& caption = {}) override;
+  Answer askYesNoCancel(const QString& text, const QString& caption = {}) override;
+
+  QList<Shown> shown() const;
+  QStringList texts() const;
+  int unscripted() const;
+  void clear();
+
+ private:
+  Answer next(Kind kind, const QString& text, const QString& caption);
+  void record(Kind kind, const QString& text, const QString& caption);
+
+  mutable QMutex mutex_;
+  QList<Shown> shown_;
+  QList<Answer> script_;
+  Answer fallback_ = Answer::No;
+  int unscripted_ = 0;
+};
+
+class ScopedDialogs {
+ public:
+  explicit ScopedDialogs(Dialogs* dialogs) { Dialogs::install(dialogs); }
+  ~ScopedDialogs() { Dialogs::install(nullptr); }
+  ScopedDialogs(const ScopedDialogs&) = delete;
+  ScopedDialogs& operator=(const ScopedDialogs&) = delete;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+
+// A (message, wParam, lParam) triple delivered as a Qt event. Posting is
+// thread-safe: worker threads report to windows only through these.
+class PostedMessage final : public QEvent {
+ public:
+  PostedMessage(int message, std::int64_t wParam, std::int64_t lParam);
+  static QEvent::Type eventType();
+
+  int message;
+  std::int64_t wParam;
+  std::int64_t lParam;
+};
+
+// Queues the message for `target`'s thread; a null target drops it.
+void postMessage(QObject* target, int message, std::int64_t wParam = 0, std::int64_t lParam = 0);
+
+// A receiver for code without a window of its own (the command-line tool,
+// tests): calls the handler on its thread for every posted message.
+class MessageReceiver : public QObject {
+ public:
+  using Handler = std::function<void(const PostedMessage&)>;
+  explicit MessageReceiver(Handler handler, QObject* parent = nullptr);
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  Handler handler_;
+};

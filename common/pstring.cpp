@@ -1,0 +1,44 @@
+#include "common/pstring.h"
+
+#include "common/cp1250.h"
+
+namespace pstring {
+
+Status read(const QByteArray& record, std::size_t offset, std::size_t capacity, QString* text) {
+  if (offset + capacity + 1 > static_cast<std::size_t>(record.size())) {
+    text->clear();
+    return Status::OutOfRange;
+  }
+  const auto length = static_cast<unsigned char>(record[static_cast<qsizetype>(offset)]);
+  const std::size_t taken = std::min<std::size_t>(length, capacity);
+  *text = cp1250::decode(record.mid(static_cast<qsizetype>(offset + 1), static_cast<qsizetype>(taken)));
+  return length > capacity ? Status::LengthBeyondField : Status::Ok;
+}
+
+Status write(QByteArray* record, std::size_t offset, std::size_t capacity, const QString& text) {
+  if (offset + capacity + 1 > static_cast<std::size_t>(record->size())) return Status::OutOfRange;
+  bool ok = false;
+  const QByteArray bytes = cp1250::encode(text, &ok);
+  if (!ok) return Status::NotEncodable;
+  if (static_cast<std::size_t>(bytes.size()) > capacity) return Status::TooLong;
+  (*record)[static_cast<qsizetype>(offset)] = static_cast<char>(bytes.size());
+  record->replace(static_cast<qsizetype>(offset + 1), bytes.size(), bytes);
+  return Status::Ok;
+}
+
+QString fit(const QString& text, std::size_t capacity) {
+  return text.left(static_cast<qsizetype>(capacity));
+}
+
+QString statusText(Status status) {
+  switch (status) {
+    case Status::Ok: return {};
+    case Status::LengthBeyondField: return QStringLiteral("bajt długości przekracza rozmiar pola");
+    case Status::TooLong: return QStringLiteral("tekst za długi dla pola");
+    case Status::NotEncodable: return QStringLiteral("tekst zawiera znaki spoza strony kodowej 1250");
+    case Status::OutOfRange: return QStringLiteral("pole poza końcem rekordu");
+  }
+  return {};
+}
+
+}  // namespace pstring

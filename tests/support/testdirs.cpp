@@ -1,0 +1,29 @@
+#include "tests/support/testdirs.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace testing_support {
+
+TempDir::TempDir() { EXPECT_TRUE(dir_.isValid()); }
+
+QString TempDir::path(const QString& name) const { return name.isEmpty() ? dir_.path() : dir_.filePath(name); }
+
+QString dataFile(const QString& name) { return QStringLiteral(KWZ_TEST_DATA "/") + name; }
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+  return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QString binary(const QString& relativePath) { return QStringLiteral(KWZ_BIN_DIR) + QLatin1Char('/') + relativePath; }
+
+}  // namespace testing_support
