@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "sim/controllerstate.h"
+#include "sim/controllertype.h"
+#include "sim/fault.h"
+#include "sim/wire.h"
+
+namespace sim {
+
+enum class Protocol {
+  Memory = 0,  // protocol 0, ninth-bit addressed memory access
+  Block = 1,   // protocol 1, Modbus-style registers and blocks
+};
+
+struct ControllerConfig {
+  int address = 1;
+  // Type text ("TYP: pvx372", "tdz6000") or model word ("pvx372"). A tdz6000
+  // identifies itself over `protocol` and answers its own length-prefixed
+  // framing for everything else.
+  QString type = QStringLiteral("TYP: pvx5300");
+  Protocol protocol = Protocol::Memory;
+  int speed = 9600;
+  // The 13 characters of the identification's type field, verbatim; empty
+  // takes defaultTypeField() of the type.
+  QString typeField;
+  // Pause between a request's last byte and the answer, and (protocol 0)
+  // between the acknowledgement and the data that follow it.
+  std::int64_t replyDelayUs = 0;
+  std::int64_t dataDelayUs = 1000;
+};
+
+// A request the controller accepted (a whole, valid frame addressed to it),
+// kept for tests that check what the link sent.
+struct Request {
+  enum class Framing { Memory, MemoryData, Block, Prefixed };
+  Framing framing = Framing::Memory;
+  int code = 0;     // command (protocol 0) or function
+  int subCode = 0;  // tdz6000 framing
+  int a = 0;        // memory address / register / block selector
+  int n = 0;        // length / count
+  QByteArray data;  // written data, request payload
+  std::int64_t atUs = 0;
+  bool answered = false;  // false when a fault kept it silent
+};
+
+// Firmware constants the PC's command telegram must carry (the link shares
+// the same values): two leading guard bytes and one closing guard byte.
+struct TelegramGuards {
+  std::uint8_t lead0 = 0;
+  std::uint8_t lead1 = 0;
+  std::uint8_t close = 0;
+};
+
+// One simulated controller: its configuration, state, memory, receivers and
+// faults. Thread-safe: tests change state and faults while a link thread
+// talks to it through the line.
+class Controller {
+ public:
+  explicit Controller(ControllerConfig config);
+
+  const ControllerConfig& config() const { return config_; }
+  int address() const { return config_.address; }
+  const TypeProfile& profile() const { return profile_; }
+
+  ControllerState state() const;
+  void setState(const ControllerState& state);
+  template <class F>
+  void updateState(F&& change) {
+    QMutexLocker lock(&mutex_);
+    change(state_);
+    clockSetAtMs_ = clockNowMs();
+  }
+
+  // Faults are used in the order they were injected.
+  void injectFault(const Fault& fault);
+  void clearFaults();
+  int pendingFaults() const;
+
+  // Memory outside the state block, for tests that need a byte the state
+  // does not own (protocol 0 memory; protocol 1 registers, register r being
+  // bytes 2r and 2r + 1). The state block is encoded over its own bytes
+  // before every read, so pokes there do not last.
+  void pokeMemory(int address, const QByteArray& bytes);
+  QByteArray peekMemory(int address, int count) const;
+  void pokeRegisters(int firstRegister, const QByteArray& bytes);
+  QByteArray peekRegisters(int firstRegister, int count) const;
+  // The 128-character identification text this controller reports.
+  QString identificationText() const;
+
+  QList<Request> requests() const;
+  void clearRequests();
+  // Telegrams the firmware accepted (guards right), as command and argument.
+  QList<QPair<int, int>> telegrams() const;
+
+  static void setTelegramGuards(TelegramGuards guards);
+  static TelegramGuards telegramGuards();
+
+  // Line side: one byte as this controller hears it. Returns the answer to
+  // schedule, if this byte completed a request that deserves one.
+  Answer hear(const WireByte& byte);
+
+ private:
+  struct MemoryReceiver;
+  struct CrcReceiver;
+
+  Answer hearMemory(const WireByte& byte);
+  Answer hearCrc(const WireByte& byte);
+  Answer memoryFrame(const QByteArray& frame, std::int64_t atUs);
+  Answer memoryData(std::int64_t atUs);
+  Answer blockFrame(const QByteArray& frame, std::int64_t atUs);
+  Answer prefixedFrame(const QByteArray& frame, std::int64_t atUs);
+  Answer spoil(Answer answer, Request::Framing framing, bool isRead);
+  void record(Request request);
+  void refreshMemory();
+  void runTelegram(const QByteArray& telegram);
+  void takeClockFromMemory(int address, int count);
+  std::int64_t clockNowMs() const;
+  SimClock clockAt() const;
+
+  ControllerConfig config_;
+  TypeProfile profile_;
+  mutable QMutex mutex_;
+  ControllerState state_;
+  std::int64_t clockSetAtMs_ = 0;
+  QList<Fault> faults_;
+  std::vector<std::uint8_t> memory_;     // protocol 0 address space
+  std::vector<std::uint8_t> registers_;  // protocol 1 register space, bytes
+  std::vector<std::uint8_t> identRom_;   // protocol 0 identification space
+  QList<Request> requests_;
+  QList<QPair<int, int>> telegrams_;
+
+  // Receiver state.
+  QByteArray rx_;
+  std::int64_t lastRxUs_ = -1;
+  bool lastHeard_ = false;
+  struct PendingWrite {
+    int command = 0;
+    int address = 0;
+    int count = 0;
+    QByteArray data;
+  };
+  std::optional<PendingWrite> pendingWrite_;
+};
+
+}  // namespace sim
