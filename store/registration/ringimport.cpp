@@ -1,0 +1,264 @@
+#include "store/registration/ringimport.h"
+
+#include <array>
+
+#include "common/filewrite.h"
+#include "common/messages.h"
+#include "common/postedmessage.h"
+#include "store/registration/ringformat.h"
+
+namespace registration {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// Readings beyond these bounds are missing and stored as -300.0 °C.
+constexpr int kMissingTenths = -3000;
+// Stored temperatures above this many tenths are written as 0.
+constexpr int kStoreLimitTenths = 10000;
+
+class RingWalker {
+ public:
+  RingWalker(ImportSink& sink, const QByteArray& image, DuplicateRule rule, const ImportContext& ctx,
+             ImportState& state)
+      : sink_(sink), image_(reinterpret_cast<const std::uint8_t*>(image.constData())), rule_(rule), ctx_(ctx),
+        st_(state) {}
+
+  int run();
+
+ private:
+  std::uint8_t firstByte(int w) const { return image_[4 * ring::wrapWord(w)]; }
+  std::array<std::uint8_t, 4> word(int w) const {
+    const std::uint8_t* p = image_ + 4 * ring::wrapWord(w);
+    return {p[0], p[1], p[2], p[3]};
+  }
+  // A 16-byte record starting at word w; a record that meets the end of the
+  // ring continues at its start, as the controller wrote it.
+  std::array<std::uint8_t, 16> record(int w) const {
+    std::array<std::uint8_t, 16> r{};
+    for (int i = 0; i < 4; ++i) {
+      const auto part = word(w + i);
+      std::copy(part.begin(), part.end(), r.begin() + 4 * i);
+    }
+    return r;
+  }
+
+  int findStart() const;
+  void postProgress() const;
+  void applyCycle(const ring::CycleRecord& c);
+  bool openProcess(int headerWord, int* p);
+  void handleSample(const ring::SampleWord& s);
+  int toTenths(int raw) const;
+  SampleRow currentRow() const;
+  void stepBack();
+
+  ImportSink& sink_;
+  const std::uint8_t* image_;
+  DuplicateRule rule_;
+  const ImportContext& ctx_;
+  ImportState& st_;
+};
+
+int RingWalker::findStart() const {
+  int start = ring::kFirstWord;
+  std::optional<DateTime> earliest;
+  for (int w = ring::kFirstWord; w < ring::kEndWord; ++w) {
+    if (!ring::isProcessHeader(firstByte(w))) continue;
+    const auto cycle = record(w + 4);
+    if (!ring::isCycleRecord(cycle[0])) continue;
+    const DateTime t = ring::decodeCycle(cycle, ctx_.typeText).time;
+    if (!earliest || t < *earliest) {
+      earliest = t;
+      start = w;
+    }
+  }
+  return start;
+}
+
+void RingWalker::postProgress() const {
+  postMessage(ctx_.notify.data(), msg::TransferProgress, ctx_.progressValue + 1, ctx_.progressStage);
+}
+
+void RingWalker::applyCycle(const ring::CycleRecord& c) {
+  st_.phase = c.phase;
+  st_.program = c.program;
+  st_.cycle = c.cycle;
+  st_.setHumidity = c.setHumidity;
+  st_.setCore = c.setCore;
+  st_.setChamber = c.setChamber;
+  st_.cycleRecordTime = c.time;
+  st_.sampleTime = c.time;
+  st_.elapsedMs = c.elapsedMs;
+  st_.setDurationMs = c.setDurationMs;
+  st_.intervalMs = c.intervalMinutes * 60'000LL;
+}
+
+// The header at headerWord, its cycle record and the start event: find or
+// create the process. *p is left on the word after the start event.
+bool RingWalker::openProcess(int headerWord, int* p) {
+  const auto header = ring::decodeHeader(record(headerWord));
+  st_.productId = header.productId;
+  st_.sequence = header.sequence;
+  st_.scaled = header.scaled;
+  applyCycle(ring::decodeCycle(record(headerWord + 4), ctx_.typeText));
+  const auto start = ring::decodeEvent(word(headerWord + 8));
+  st_.eventCode = start.code;
+  st_.detail = start.detail;
+  *p = headerWord + 9;
+
+  const ProcessIdentity id{ctx_.controller, st_.sequence, st_.productId, st_.cycleRecordTime, st_.eventCode};
+  auto process = findProcess(sink_, rule_, id);
+  if (!process) {
+    process = sink_.createProcess(ProcessRow{ctx_.controller, st_.cycleRecordTime, st_.program, st_.productId,
+                                             st_.sequence, st_.eventCode, st_.detail, 0});
+    if (!process) return false;
+  }
+  st_.process = *process;
+  const auto newest = sink_.newestSample(st_.process);
+  st_.duplicateLimit = (newest ? newest->time : DateTime::fromDays(-1.0)).addMs(10'000);
+  st_.sampleWrittenThisImport = false;
+  st_.inProcess = true;
+  return true;
+}
+
+int RingWalker::toTenths(int raw) const {
+  const int v = ring::signMagnitude(static_cast<std::uint32_t>(raw), 11);
+  const int tenths = st_.scaled ? v * 2 : v * 10;  // 0.2 °C units when scaled
+  return (std::abs(tenths) > 30000 || tenths < -1000) ? kMissingTenths : tenths;
+}
+
+SampleRow RingWalker::currentRow() const {
+  const auto stored = [](int tenths) { return tenths > kStoreLimitTenths ? 0.0 : tenths / 10.0; };
+  SampleRow r;
+  r.process = st_.process;
+  r.time = st_.sampleTime;
+  r.cycle = st_.cycle;
+  r.phase = st_.phase;
+  r.chamber = stored(st_.chamberTenths);
+  r.core = stored(st_.coreTenths);
+  r.humidity = st_.humidity;
+  r.setChamber = st_.setChamber;
+  r.setCore = st_.setCore;
+  r.setHumidity = st_.setHumidity;
+  r.setCycleTimeMs = st_.setDurationMs;
+  r.cycleTimeMs = st_.elapsedMs;
+  r.alarmStatus = st_.eventCode;
+  r.smoke = 0;
+  return r;
+}
+
+void RingWalker::stepBack() {
+  st_.sampleTime = st_.sampleTime.addMs(-st_.intervalMs);
+  st_.elapsedMs -= st_.intervalMs;
+}
+
+void RingWalker::handleSample(const ring::SampleWord& s) {
+  st_.humidity = ring::humidityForcedZero(ctx_.typeText) ? 0 : s.humidity;
+  st_.coreTenths = toTenths(s.coreRaw);
+  st_.chamberTenths = toTenths(s.chamberRaw);
+  const int e = st_.eventCode;
+  const bool ends = e == 3 || e == 6;
+
+  // A detail byte marks a sample logged with its event a step late.
+  if (st_.detail != 0 && e != 1 && e != 2 && e != 3 && e != 6 && e != 9 && e != 14 &&
+      st_.sampleTime.addMs(-st_.intervalMs) >= st_.cycleRecordTime)
+    stepBack();
+
+  const auto written = [this](bool ok) {
+    if (!ok) return;
+    st_.lastSampleWritten = st_.sampleTime;
+    st_.sampleWrittenThisImport = true;
+  };
+  if (st_.sampleTime > st_.duplicateLimit && !ends) written(sink_.appendSample(currentRow()));
+  if (e == 14) written(sink_.overwriteNewestSample(currentRow()));
+  if (st_.sampleTime > st_.duplicateLimit && ends) {
+    stepBack();  // the end sample replaces the last regular one
+    written(sink_.overwriteNewestSample(currentRow()));
+  }
+  st_.sampleTime = st_.sampleTime.addMs(st_.intervalMs);
+  st_.elapsedMs += st_.intervalMs;
+
+  if (ends || e == 7) {
+    st_.inProcess = false;
+    if (st_.sampleWrittenThisImport) sink_.setProcessEnd(st_.process, st_.lastSampleWritten);
+  }
+}
+
+int RingWalker::run() {
+  int start = findStart();
+  int p = start;
+  int end = ring::kEndWord;
+  bool mayWrap = start > ring::kFirstWord;
+  st_.inProcess = false;
+  postProgress();
+
+  while (p < end) {
+    if (p % 128 == 0) postProgress();
+    if (st_.inProcess) {
+      bool allEmpty = true;
+      for (int i = 0; i < 4; ++i) {
+        const int at = p + i;
+        const std::uint8_t b = at < ring::kEndWord || mayWrap ? firstByte(at) : 0;
+        allEmpty = allEmpty && ring::kindOf(b) == ring::WordKind::Empty;
+      }
+      if (allEmpty) st_.inProcess = false;
+    }
+    const int w = p++;
+    auto kindByte = firstByte(w);
+
+    if (ring::isProcessHeader(kindByte)) {
+      if (!openProcess(w, &p)) return kImportProcessNotCreated;
+      // The word after the start event is handled as this loop's word.
+      kindByte = firstByte(p);
+      const int sampleAt = p++;
+      if (ring::kindOf(kindByte) == ring::WordKind::Sample) handleSample(ring::decodeSample(word(sampleAt)));
+      st_.eventCode = 0;
+      st_.detail = 0;
+      if (ring::kindOf(kindByte) == ring::WordKind::Event) {
+        const auto ev = ring::decodeEvent(word(sampleAt));
+        st_.eventCode = ev.code;
+        st_.detail = ev.detail;
+      }
+    } else {
+      if (ring::isCycleRecord(kindByte)) {
+        applyCycle(ring::decodeCycle(record(w), ctx_.typeText));
+        p = w + 4;
+        if (!st_.inProcess && firstByte(p) == 0xC8) st_.inProcess = true;  // restart after pause or stop
+      }
+      if (ring::kindOf(kindByte) == ring::WordKind::Sample && st_.inProcess) handleSample(ring::decodeSample(word(w)));
+      st_.eventCode = 0;
+      st_.detail = 0;
+      if (ring::kindOf(kindByte) == ring::WordKind::Event) {
+        const auto ev = ring::decodeEvent(word(w));
+        st_.eventCode = ev.code;
+        st_.detail = ev.detail;
+      }
+    }
+
+    if (p >= end && mayWrap) {
+      // The part of the ring before the oldest header comes after the end.
+      p = ring::kFirstWord + (p - ring::kEndWord);
+      end = start;
+      mayWrap = false;
+    }
+  }
+  return kImportOk;
+}
+
+}  // namespace
+
+int importRing(ImportSink& sink, const QByteArray& image, DuplicateRule rule, const ImportContext& ctx,
+               ImportState& state) {
+  if (image.size() != ring::kImageSize) return kImportBadDumpFile;
+  return RingWalker(sink, image, rule, ctx, state).run();
+}
+
+int importDumpFile(ImportSink& sink, const QString& path, DuplicateRule rule, const ImportContext& ctx,
+                   ImportState& state) {
+  QByteArray image;
+  if (files::readAll(path, &image) != files::ReadStatus::Ok || image.size() != ring::kImageSize)
+    return kImportBadDumpFile;
+  return importRing(sink, image, rule, ctx, state);
+}
+
+}  // namespace registration

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "store/registration/pageimport.h"
+#include "tests/registration/memorysink.h"
+
+using namespace registration;
+using testing_support::MemorySink;
+
+namespace {
+
+// An older-model page laid out field by field.
+class PageWriter {
+ public:
+  QByteArray bytes = QByteArray(264, '\xFF');
+  int at = 17;
+
+  PageWriter(int minute, int interval = 2, int sequence = 0x0102) {
+    const int head[] = {15, 0, 26, 12, 13, 10, minute, 0, interval, 0, 3, sequence >> 8, sequence & 0xFF, 9};
+    for (int i = 0; i < 14; ++i) bytes[i] = static_cast<char>(head[i]);
+  }
+  void sample(int flags, int chamberTenths, int coreTenths, int humidity, int smokeTenths, int alarm = 0) {
+    const int r[] = {0x80 | alarm, (chamberTenths >> 8) & 0xFF, chamberTenths & 0xFF, (coreTenths >> 8) & 0xFF,
+                     coreTenths & 0xFF, humidity, flags, (smokeTenths >> 8) & 0xFF, smokeTenths & 0xFF};
+    for (int i = 0; i < 9; ++i) bytes[at + i] = static_cast<char>(r[i]);
+    at += 9;
+  }
+  void cycle(int cycle, int phase, int hours, int minutes, int setChamberTenths, int flags) {
+    const int r[] = {0x11, 19, cycle - 1, phase - 1, hours, minutes, (setChamberTenths >> 8) & 0xFF,
+                     setChamberTenths & 0xFF, 0, 155, 40, 0, 26, 12, 13, 10, 0, 0, flags};
+    for (int i = 0; i < 19; ++i) bytes[at + i] = static_cast<char>(r[i]);
+    at += 19;
+  }
+};
+
+}  // namespace
+
+TEST(PageImport, APageStartsAProcessWithDaysHoursMinutesTimes) {
+  PageWriter p(0);
+  p.cycle(1, 1, 50, 30, 805, 0);  // set duration 50 h 30 min = 2 days 2 h 30 min
+  p.sample(0x84, 712, -15, 101, 650);
+  p.sample(0x04, 720, 10, 55, 660, 3);
+  p.sample(0x06, 730, 20, 55, 670);
+  MemorySink sink;
+  ImportState state;
+  ASSERT_EQ(importPage(sink, p.bytes, DuplicateRule::MatchByLastProcess, PageContext{4}, state), 0);
+  ASSERT_EQ(sink.processes.size(), 1);
+  EXPECT_EQ(sink.processes[0].row.bits, 0xB8);
+  EXPECT_EQ(sink.processes[0].row.productId, "");
+  EXPECT_EQ(sink.processes[0].row.program, 4);
+  EXPECT_EQ(sink.processes[0].row.sequence, 0x0102);
+  EXPECT_EQ(sink.processes[0].row.start.dateTimeText(), "2026-12-13 10:00:00");
+  ASSERT_EQ(sink.samples.size(), 3);
+  const auto& s = sink.samples;
+  EXPECT_EQ(s[0].alarmStatus, 1);
+  EXPECT_DOUBLE_EQ(s[0].chamber, 71.2);
+  EXPECT_DOUBLE_EQ(s[0].core, -1.5);
+  EXPECT_EQ(s[0].humidity, 0);  // above 100
+  EXPECT_EQ(s[0].smoke, 650);
+  EXPECT_EQ(s[0].setChamber, 80);
+  EXPECT_EQ(s[0].setCycleTimeMs, ((2 * 60 + 2) * 60 + 30) * 1000);  // 02:02:30 = 2 d 2 h 30 min
+  EXPECT_EQ(s[1].alarmStatus, 103);
+  EXPECT_EQ(s[2].alarmStatus, 4);
+  EXPECT_EQ(s[2].time.timeText(), "10:04:00");
+  EXPECT_EQ(s[2].cycleTimeMs, (0 * 3600 + 0 * 60 + 4) * 1000);  // 4 minutes
+}
+
+TEST(PageImport, TheNextPageContinuesTheProcessAndAnEndIsRecorded) {
+  MemorySink sink;
+  ImportState state;
+  PageWriter first(0, 60);
+  first.cycle(2, 1, 30, 0, 800, 0);
+  first.sample(0x84, 700, 100, 50, 0);
+  first.sample(0x04, 700, 110, 50, 0);
+  ASSERT_EQ(importPage(sink, first.bytes, DuplicateRule::MatchByLastProcess, PageContext{4}, state), 0);
+
+  PageWriter second(0, 60);  // the page carries the time of its first record: 12:00
+  second.bytes[5] = 12;
+  second.sample(0x04, 700, 120, 50, 0);
+  second.sample(0x00, 0, 0, 0, 0);  // the process has ended
+  ASSERT_EQ(importPage(sink, second.bytes, DuplicateRule::MatchByLastProcess, PageContext{4}, state), 0);
+  ASSERT_EQ(sink.processes.size(), 1);
+  ASSERT_EQ(sink.samples.size(), 3);
+  EXPECT_EQ(sink.samples[2].cycle, 2);
+  EXPECT_EQ(sink.samples[2].time.timeText(), "12:00:00");
+  // Elapsed: the stored 1 h, plus one interval.
+  EXPECT_EQ(fromDaysHoursMinutes(sink.samples[2].cycleTimeMs), 2 * 3'600'000);
+  ASSERT_TRUE(sink.processes[0].end.has_value());
+  EXPECT_EQ(sink.processes[0].end->timeText(), "12:00:00");
+}
+
+TEST(PageImport, PagesWithoutProcessDataStoreNothing) {
+  PageWriter p(0);
+  p.sample(0x84, 700, 100, 50, 0);
+  p.bytes[0] = 14;
+  MemorySink sink;
+  ImportState state;
+  EXPECT_EQ(importPage(sink, p.bytes, DuplicateRule::MatchByLastProcess, PageContext{4}, state), 0);
+  EXPECT_TRUE(sink.processes.isEmpty());
+  EXPECT_TRUE(sink.samples.isEmpty());
+}
+
+TEST(PageImport, ThawingModeSwapsChamberAndSmokeInPhaseTwo) {
+  PageWriter p(0);
+  p.cycle(1, 2, 1, 0, 0, 0);
+  p.sample(0x84, 111, 0, 0, 222);
+  MemorySink sink;
+  ImportState state;
+  PageContext ctx{4};
+  ctx.thawingMode = true;
+  ASSERT_EQ(importPage(sink, p.bytes, DuplicateRule::MatchByLastProcess, ctx, state), 0);
+  EXPECT_DOUBLE_EQ(sink.samples[0].chamber, 22.2);
+  EXPECT_EQ(sink.samples[0].smoke, 111);
+}
+
+TEST(DaysHoursMinutes, RoundTripAndTheDayLimit) {
+  EXPECT_EQ(toDaysHoursMinutes(((26 * 60) + 5) * 60'000LL), ((1 * 60 + 2) * 60 + 5) * 1000);
+  EXPECT_EQ(fromDaysHoursMinutes(((1 * 60 + 2) * 60 + 5) * 1000), ((26 * 60) + 5) * 60'000LL);
+  EXPECT_EQ(toDaysHoursMinutes(30 * DateTime::kMsPerDay) / 3'600'000, 23);
+}

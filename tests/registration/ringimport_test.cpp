@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "store/registration/ringimport.h"
+#include "tests/registration/memorysink.h"
+#include "tests/registration/ringwriter.h"
+#include "tests/support/testdirs.h"
+
+using namespace registration;
+using testing_support::MemorySink;
+using testing_support::RingWriter;
+
+namespace {
+
+ImportContext context(const char* type = "TYP: pvx050") {
+  ImportContext c;
+  c.controller = 3;
+  c.typeText = QString::fromLatin1(type);
+  return c;
+}
+
+int importWith(MemorySink& sink, const QByteArray& image, DuplicateRule rule = DuplicateRule::MatchByLastProcess,
+               const char* type = "TYP: pvx050") {
+  ImportState state;
+  return importRing(sink, image, rule, context(type), state);
+}
+
+RingWriter::Cycle at(int hour, int minute, int interval = 1) {
+  RingWriter::Cycle c;
+  c.hour = hour;
+  c.minute = minute;
+  c.interval = interval;
+  return c;
+}
+
+// A process: header, its cycle record, the start event, n samples whose core
+// temperature counts up from 20 and whose chamber is 80.
+void process(RingWriter& w, int seq, const RingWriter::Cycle& c, int n, bool ended = false) {
+  w.header(seq, "12345678");
+  w.cycle(c);
+  w.event(1);
+  for (int i = 0; i < n; ++i) w.sample(50, 20 + i, 80);
+  if (ended) {
+    w.event(3);
+    w.sample(51, 99, 81);
+  }
+}
+
+QStringList times(const QList<SampleRow>& rows) {
+  QStringList out;
+  for (const auto& r : rows) out.append(r.time.timeText());
+  return out;
+}
+
+}  // namespace
+
+TEST(RingImport, AProcessWithItsSamplesAndItsEndSample) {
+  RingWriter w;
+  process(w, 17, at(8, 0), 3, true);
+  MemorySink sink;
+  ASSERT_EQ(importWith(sink, w.image), 0);
+  ASSERT_EQ(sink.processes.size(), 1);
+  const auto& p = sink.processes[0];
+  EXPECT_EQ(p.row.controller, 3);
+  EXPECT_EQ(p.row.start.dateTimeText(), "2026-12-13 08:00:00");
+  EXPECT_EQ(p.row.program, 7);
+  EXPECT_EQ(p.row.productId, "12345678");
+  EXPECT_EQ(p.row.sequence, 17);
+  EXPECT_EQ(p.row.alarmStatus, 1);
+  EXPECT_EQ(p.row.bits, 0);
+  // The end sample replaces the last regular one, at its time.
+  ASSERT_EQ(times(sink.samples), (QStringList{"08:00:00", "08:01:00", "08:02:00"}));
+  EXPECT_EQ(sink.samples[0].alarmStatus, 1);
+  EXPECT_EQ(sink.samples[1].alarmStatus, 0);
+  EXPECT_DOUBLE_EQ(sink.samples[1].core, 21.0);
+  EXPECT_EQ(sink.samples[2].alarmStatus, 3);
+  EXPECT_DOUBLE_EQ(sink.samples[2].core, 99.0);
+  EXPECT_EQ(sink.samples[2].humidity, 51);
+  EXPECT_EQ(sink.samples[2].cycleTimeMs, 2 * 60'000);
+  EXPECT_EQ(sink.samples[0].cycle, 1);
+  EXPECT_EQ(sink.samples[0].setChamber, 85);
+  EXPECT_EQ(sink.samples[0].setCycleTimeMs, 90 * 60'000);
+  EXPECT_EQ(sink.samples[0].smoke, 0);
+  ASSERT_TRUE(p.end.has_value());
+  EXPECT_EQ(p.end->timeText(), "08:02:00");
+}
+
+TEST(RingImport, TemperatureCodingMissingReadingsScaleAndHumidity) {
+  RingWriter w;
+  w.header(1, "00000001", true);  // scaled: 0.2 °C units
+  w.cycle(at(9, 0));
+  w.event(1);
+  w.rawField(100, 0x401);  // 20.0 °C, -0.2 °C
+  w.header(2, "00000002");
+  w.cycle(at(10, 0));
+  w.event(1);
+  w.rawField(0x401, 0x400 | 150);  // -1.0 °C, below -100: missing
+  w.rawField(1000, 1020);          // 1000.0 °C; 1020 °C is above the stored limit
+  w.sample(77, 5, 5);
+  MemorySink sink;
+  ASSERT_EQ(importWith(sink, w.image), 0);
+  ASSERT_EQ(sink.samples.size(), 4);
+  EXPECT_DOUBLE_EQ(sink.samples[0].core, 20.0);
+  EXPECT_DOUBLE_EQ(sink.samples[0].chamber, -0.2);
+  EXPECT_DOUBLE_EQ(sink.samples[1].core, -1.0);
+  EXPECT_DOUBLE_EQ(sink.samples[1].chamber, -300.0);
+  EXPECT_DOUBLE_EQ(sink.samples[2].core, 1000.0);
+  EXPECT_DOUBLE_EQ(sink.samples[2].chamber, 0.0);
+  EXPECT_EQ(sink.samples[3].humidity, 77);
+
+  MemorySink noHumidity;
+  ASSERT_EQ(importWith(noHumidity, w.image, DuplicateRule::MatchByLastProcess, "TYP: pvx084r"), 0);
+  EXPECT_EQ(noHumidity.samples[3].humidity, 0);
+}
+
+TEST(RingImport, AWrappedRingIsReadFromItsOldestHeaderAcrossTheEnd) {
+  // The oldest process starts near the end of the ring (its header or cycle
+  // record may straddle the end); the newer one follows at the ring's start.
+  for (int headerAt : {8100, 8188, 8190, 8191}) {
+    RingWriter w;
+    w.at = headerAt;
+    process(w, 1, at(6, 0), 20);
+    process(w, 2, at(7, 0), 4, true);
+    ASSERT_LT(w.at, 8192 + 6144);
+    MemorySink sink;
+    ASSERT_EQ(importWith(sink, w.image), 0) << headerAt;
+    ASSERT_EQ(sink.processes.size(), 2) << headerAt;
+    EXPECT_EQ(sink.processes[0].row.start.timeText(), "06:00:00") << headerAt;
+    EXPECT_EQ(sink.processes[0].row.sequence, 1);
+    EXPECT_EQ(sink.processes[1].row.start.timeText(), "07:00:00");
+    EXPECT_EQ(sink.samplesOf(1).size(), 20) << headerAt;
+    EXPECT_EQ(sink.samplesOf(1).last().time.timeText(), "06:19:00");
+    EXPECT_DOUBLE_EQ(sink.samplesOf(1).last().core, 39.0);
+    EXPECT_EQ(sink.samplesOf(2).size(), 4) << headerAt;
+  }
+}
+
+TEST(RingImport, PausesDetailBytesAndRestarts) {
+  RingWriter w;
+  w.header(5, "55555555");
+  w.cycle(at(12, 0, 2));
+  w.event(1);
+  w.sample(50, 20, 80);  // 12:00
+  w.sample(50, 21, 80);  // 12:02
+  w.event(4, 1);         // pause logged late: this sample belongs one interval back
+  w.sample(50, 22, 80);  // 12:02 again
+  w.event(7);            // stopped
+  w.sample(50, 23, 80);  // 12:04, ends the process
+  w.sample(50, 99, 99);  // outside a process: ignored
+  RingWriter::Cycle resume = at(12, 30, 2);
+  resume.phase = 2;
+  w.cycle(resume);
+  w.event(8);            // restart after the stop: the process goes on
+  w.sample(50, 24, 80);  // 12:30
+  MemorySink sink;
+  ASSERT_EQ(importWith(sink, w.image), 0);
+  ASSERT_EQ(sink.processes.size(), 1);
+  EXPECT_EQ(times(sink.samples), (QStringList{"12:00:00", "12:02:00", "12:02:00", "12:04:00", "12:30:00"}));
+  EXPECT_EQ(sink.samples[2].alarmStatus, 4);
+  EXPECT_EQ(sink.samples[3].alarmStatus, 7);
+  EXPECT_EQ(sink.samples[4].alarmStatus, 8);
+  EXPECT_EQ(sink.samples[4].phase, 2);
+  EXPECT_EQ(sink.processes[0].end->timeText(), "12:04:00");
+}
+
+TEST(RingImport, FourEmptyWordsCloseTheProcess) {
+  RingWriter w;
+  process(w, 1, at(8, 0), 2);
+  w.at += 4;             // the controller left four empty words
+  w.sample(50, 1, 1);    // not part of any process
+  MemorySink sink;
+  ASSERT_EQ(importWith(sink, w.image), 0);
+  EXPECT_EQ(sink.samples.size(), 2);
+}
+
+TEST(RingImport, ProcessesMetAgainAreContinuedNeverStoredTwice) {
+  RingWriter first;
+  process(first, 1, at(6, 0), 5, true);
+  process(first, 2, at(7, 0), 3);
+  MemorySink sink;
+  ASSERT_EQ(importWith(sink, first.image), 0);
+  ASSERT_EQ(sink.processes.size(), 2);
+  ASSERT_EQ(sink.samples.size(), 8);
+
+  // The same ring again, whichever rule: nothing new. (Process 1 is not the
+  // controller's newest, so the newest-process check alone would miss it.)
+  for (auto rule : {DuplicateRule::MatchByStoredProcesses, DuplicateRule::MatchByLastProcess}) {
+    ASSERT_EQ(importWith(sink, first.image, rule), 0);
+    EXPECT_EQ(sink.processes.size(), 2);
+    EXPECT_EQ(sink.samples.size(), 8);
+  }
+
+  // A later download: process 2 has grown by two samples.
+  RingWriter later;
+  process(later, 1, at(6, 0), 5, true);
+  process(later, 2, at(7, 0), 5);
+  ASSERT_EQ(importWith(sink, later.image), 0);
+  EXPECT_EQ(sink.processes.size(), 2);
+  EXPECT_EQ(times(sink.samplesOf(2)), (QStringList{"07:00:00", "07:01:00", "07:02:00", "07:03:00", "07:04:00"}));
+  EXPECT_EQ(sink.samplesOf(1).size(), 5);
+}
+
+TEST(RingImport, NewestProcessRuleWidensForEvents12And14) {
+  struct Case {
+    int startEvent;
+    int storedHour;  // start of the stored newest process; the ring says 08:00
+    bool matches;
+  };
+  for (const Case c : {Case{12, 7, true}, Case{0, 7, false}, Case{14, 7, true}, Case{14, 9, false}}) {
+    MemorySink sink;
+    ProcessRow stored{3, *DateTime::fromParts(2026, 12, 13, c.storedHour, 0), 7, "12345678", 9, 1, 0, 0};
+    sink.createProcess(stored);
+    RingWriter w;
+    w.header(9, "12345678");
+    w.cycle(at(8, 0));
+    w.event(c.startEvent);
+    w.sample(1, 1, 1);
+    ASSERT_EQ(importWith(sink, w.image), 0);
+    EXPECT_EQ(sink.processes.size(), c.matches ? 1 : 2) << c.startEvent << " " << c.storedHour;
+  }
+}
+
+TEST(RingImport, AProcessThatCannotBeCreatedEndsTheImportAndKeepsEarlierRows) {
+  RingWriter w;
+  process(w, 1, at(6, 0), 2, true);
+  process(w, 2, at(7, 0), 2, true);
+  MemorySink sink;
+  sink.failCreateAfter = 1;
+  EXPECT_EQ(importWith(sink, w.image), kImportProcessNotCreated);
+  EXPECT_EQ(sink.processes.size(), 1);
+  EXPECT_EQ(sink.samples.size(), 2);
+}
+
+TEST(RingImport, DumpFilesOfTheWrongSizeOrMissingGive303) {
+  testing_support::TempDir dir;
+  RingWriter w;
+  process(w, 1, at(6, 0), 2);
+  testing_support::writeFile(dir.path("short.log"), w.image.left(32767));
+  MemorySink sink;
+  ImportState state;
+  for (const char* name : {"short.log", "missing.log"})
+    EXPECT_EQ(importDumpFile(sink, dir.path(name), DuplicateRule::MatchByLastProcess, context(), state),
+              kImportBadDumpFile);
+  testing_support::writeFile(dir.path("good.log"), w.image);
+  EXPECT_EQ(importDumpFile(sink, dir.path("good.log"), DuplicateRule::MatchByLastProcess, context(), state), 0);
+  EXPECT_EQ(sink.samples.size(), 2);
+}
