@@ -40,7 +40,8 @@ class SerialPort {
   virtual QByteArray read(int maxCount) = 0;   // what is there, at most maxCount; never waits
   virtual void discardInput() = 0;
   virtual void discardOutput() = 0;
-  // Returns when input arrives or after maxMs, whichever comes first.
+  // Returns when new input arrives or after maxMs, whichever comes first;
+  // bytes already waiting do not end the wait.
   virtual void waitForInput(int maxMs) = 0;
 
   // Line direction: RTS raised while transmitting (alternative driver), or
