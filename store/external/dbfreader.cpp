@@ -38,7 +38,11 @@ class DbfReader final : public TableReader {
 
   bool fieldReadable(int field) const override {
     switch (DBFGetNativeFieldType(h_, field)) {
-      case 'C': case 'N': case 'F': case 'L': case 'D':
+      case 'C':
+      case 'N':
+      case 'F':
+      case 'L':
+      case 'D':
         return true;
       default:
         return false;  // memo and binary fields live in other files

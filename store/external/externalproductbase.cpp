@@ -63,8 +63,7 @@ std::unique_ptr<ExternalProductBase> ExternalProductBase::open(const QString& pa
   return std::unique_ptr<ExternalProductBase>(new ExternalProductBase(path, coding, std::move(reader)));
 }
 
-std::unique_ptr<ExternalProductBase> ExternalProductBase::open(const ExternalBaseSettings& settings,
-                                                               QString* error) {
+std::unique_ptr<ExternalProductBase> ExternalProductBase::open(const ExternalBaseSettings& settings, QString* error) {
   auto base = open(settings.path, settings.coding, error);
   if (base && !base->selectFields(settings.fields, error)) base.reset();
   return base;
@@ -101,8 +100,8 @@ bool ExternalProductBase::selectFields(const ExternalFieldNames& names, QString*
     if (w.name.isEmpty()) {
       if (!w.required) continue;
       if (error)
-        *error = QStringLiteral("Nie podano nazwy pola zewnętrznej bazy wyrobów (\"%1\").")
-                     .arg(QString::fromUtf8(w.role));
+        *error =
+            QStringLiteral("Nie podano nazwy pola zewnętrznej bazy wyrobów (\"%1\").").arg(QString::fromUtf8(w.role));
       return false;
     }
     *w.index = -1;

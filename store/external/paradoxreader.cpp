@@ -1,6 +1,4 @@
 // Paradox tables through pxlib.
-#include "store/external/pxlib.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -9,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "store/external/pxlib.h"
 #include "store/external/tablereader.h"
 
 namespace {
@@ -49,8 +48,13 @@ class ParadoxReader final : public TableReader {
 
   bool fieldReadable(int field) const override {
     switch (fields_[field].type) {
-      case pxfAlpha: case pxfShort: case pxfLong: case pxfAutoInc:
-      case pxfNumber: case pxfCurrency: case pxfLogical:
+      case pxfAlpha:
+      case pxfShort:
+      case pxfLong:
+      case pxfAutoInc:
+      case pxfNumber:
+      case pxfCurrency:
+      case pxfLogical:
         return true;
       default:
         return false;
@@ -61,7 +65,7 @@ class ParadoxReader final : public TableReader {
 
   bool load(int record, bool* deleted, QString* detail) override {
     lastError_->clear();
-    *deleted = false;  // Paradox removes deleted records from their blocks
+    *deleted = false;     // Paradox removes deleted records from their blocks
     int deletedFlag = 0;  // 0: only the live records of each block
     pxdatablockinfo_t where{};
     loaded_ = PX_get_record2(doc_, record, record_.data(), &deletedFlag, &where) != nullptr;
@@ -92,7 +96,7 @@ class ParadoxReader final : public TableReader {
       case pxfAutoInc: {
         long v = 0;
         return PX_get_data_long(doc_, data, f.length, &v) > 0 ? QByteArray::number(static_cast<qlonglong>(v))
-                                                               : QByteArray();
+                                                              : QByteArray();
       }
       case pxfNumber:
       case pxfCurrency: {

@@ -183,9 +183,8 @@ TEST_P(ExternalBaseFormat, IdentifierAndNameMustBeNamedMonthAndYearMayNot) {
 }
 
 TEST_P(ExternalBaseFormat, AFieldOfAnUnreadableTypeIsRefused) {
-  const QList<Column> columns = GetParam() == Format::Dbf
-                                    ? QList<Column>{{"ID", 'N', 8, 0}, {"OPIS", 'M', 10}}
-                                    : QList<Column>{{"ID", 'N'}, {"OPIS", 'D'}};
+  const QList<Column> columns = GetParam() == Format::Dbf ? QList<Column>{{"ID", 'N', 8, 0}, {"OPIS", 'M', 10}}
+                                                          : QList<Column>{{"ID", 'N'}, {"OPIS", 'D'}};
   ASSERT_TRUE(writeTable(GetParam(), path(), columns, {{"1", ""}}));
   QString error;
   auto base = ExternalProductBase::open(path(), ExternalCoding::None, &error);
@@ -197,7 +196,8 @@ TEST_P(ExternalBaseFormat, AFieldOfAnUnreadableTypeIsRefused) {
 
 TEST_P(ExternalBaseFormat, TheExtensionMayBeInCapitals) {
   const QString upper = dir_.path(QStringLiteral("WYROBY") + QString::fromLatin1(suffixOf(GetParam())).toUpper());
-  const QString mixed = dir_.path(GetParam() == Format::Dbf ? QStringLiteral("Wyroby.Dbf") : QStringLiteral("Wyroby.Db"));
+  const QString mixed =
+      dir_.path(GetParam() == Format::Dbf ? QStringLiteral("Wyroby.Dbf") : QStringLiteral("Wyroby.Db"));
   for (const QString& file : {upper, mixed}) {
     ASSERT_TRUE(writeTable(GetParam(), file, productColumns(GetParam()), productRows(ExternalCoding::None)));
     QString error;

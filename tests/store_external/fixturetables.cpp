@@ -1,6 +1,5 @@
 #include "tests/store_external/fixturetables.h"
 
-#include "store/external/pxlib.h"
 #include <shapefil.h>
 
 #include <QFile>
@@ -8,14 +7,16 @@
 #include <mutex>
 #include <vector>
 
+#include "store/external/pxlib.h"
+
 namespace fixture {
 
 bool writeDbf(const QString& path, const QList<Column>& columns, const QList<Row>& rows,
               const QList<int>& deletedRows) {
   // shapelib always names the file "<base>.dbf" itself.
   const QFileInfo target(path);
-  const QString made = target.absolutePath() + QStringLiteral("/") + target.completeBaseName() +
-                       QStringLiteral(".fixture.dbf");
+  const QString made =
+      target.absolutePath() + QStringLiteral("/") + target.completeBaseName() + QStringLiteral(".fixture.dbf");
   DBFHandle h = DBFCreate(QFile::encodeName(made).constData());
   if (!h) return false;
   bool ok = true;
@@ -54,12 +55,30 @@ bool writeParadox(const QString& path, const QList<Column>& columns, const QList
     fields[i].px_fname = PX_strdup(doc, c.name.constData());
     fields[i].px_fdc = 0;
     switch (c.type) {
-      case 'A': fields[i].px_ftype = pxfAlpha; fields[i].px_flen = c.width; break;
-      case 'S': fields[i].px_ftype = pxfShort; fields[i].px_flen = 2; break;
-      case 'I': fields[i].px_ftype = pxfLong; fields[i].px_flen = 4; break;
-      case 'N': fields[i].px_ftype = pxfNumber; fields[i].px_flen = 8; break;
-      case 'D': fields[i].px_ftype = pxfDate; fields[i].px_flen = 4; break;
-      default: fields[i].px_ftype = pxfAlpha; fields[i].px_flen = c.width; break;
+      case 'A':
+        fields[i].px_ftype = pxfAlpha;
+        fields[i].px_flen = c.width;
+        break;
+      case 'S':
+        fields[i].px_ftype = pxfShort;
+        fields[i].px_flen = 2;
+        break;
+      case 'I':
+        fields[i].px_ftype = pxfLong;
+        fields[i].px_flen = 4;
+        break;
+      case 'N':
+        fields[i].px_ftype = pxfNumber;
+        fields[i].px_flen = 8;
+        break;
+      case 'D':
+        fields[i].px_ftype = pxfDate;
+        fields[i].px_flen = 4;
+        break;
+      default:
+        fields[i].px_ftype = pxfAlpha;
+        fields[i].px_flen = c.width;
+        break;
     }
     offsets.push_back(offset);
     offset += fields[i].px_flen;
@@ -80,11 +99,21 @@ bool writeParadox(const QString& path, const QList<Column>& columns, const QList
       if (v.isEmpty()) continue;  // all zeros: a null value
       const int len = fields[f].px_flen;
       switch (fields[f].px_ftype) {
-        case pxfShort: PX_put_data_short(doc, at, len, static_cast<short>(v.toInt())); break;
-        case pxfLong: PX_put_data_long(doc, at, len, v.toInt()); break;
-        case pxfNumber: PX_put_data_double(doc, at, len, v.toDouble()); break;
-        case pxfDate: PX_put_data_long(doc, at, len, v.toInt()); break;
-        default: PX_put_data_alpha(doc, at, len, const_cast<char*>(v.constData())); break;
+        case pxfShort:
+          PX_put_data_short(doc, at, len, static_cast<short>(v.toInt()));
+          break;
+        case pxfLong:
+          PX_put_data_long(doc, at, len, v.toInt());
+          break;
+        case pxfNumber:
+          PX_put_data_double(doc, at, len, v.toDouble());
+          break;
+        case pxfDate:
+          PX_put_data_long(doc, at, len, v.toInt());
+          break;
+        default:
+          PX_put_data_alpha(doc, at, len, const_cast<char*>(v.constData()));
+          break;
       }
     }
     ok = ok && PX_put_record(doc, record.data()) >= 0;

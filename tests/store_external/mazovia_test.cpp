@@ -1,10 +1,11 @@
+#include "store/external/mazovia.h"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <set>
 
 #include "common/cp1250.h"
-#include "store/external/mazovia.h"
 #include "tests/store_external/polishletters.h"
 
 namespace {
@@ -59,7 +60,10 @@ TEST(Mazovia, OtherBytesAreAsciiOrCodePage437) {
 
 TEST(Mazovia, DecodesAWholeName) {
   // "Łosoś wędzony" and "ŻÓŁĆ" as a Mazovia file keeps them.
-  EXPECT_EQ(mazovia::decode(QByteArray("\x9C" "oso\x9E w\x91" "dzony")), QStringLiteral("Łosoś wędzony"));
+  EXPECT_EQ(mazovia::decode(QByteArray("\x9C"
+                                       "oso\x9E w\x91"
+                                       "dzony")),
+            QStringLiteral("Łosoś wędzony"));
   EXPECT_EQ(mazovia::decode(QByteArray("\xA1\xA3\x9C\x95")), QStringLiteral("ŻÓŁĆ"));
   EXPECT_EQ(mazovia::decode(QByteArray()), QString());
 }
