@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QMutex>
 #include <QString>
 #include <cstdint>
@@ -51,14 +53,6 @@ struct Request {
   bool answered = false;  // false when a fault kept it silent
 };
 
-// Firmware constants the PC's command telegram must carry (the link shares
-// the same values): two leading guard bytes and one closing guard byte.
-struct TelegramGuards {
-  std::uint8_t lead0 = 0;
-  std::uint8_t lead1 = 0;
-  std::uint8_t close = 0;
-};
-
 // One simulated controller: its configuration, state, memory, receivers and
 // faults. Thread-safe: tests change state and faults while a link thread
 // talks to it through the line.
@@ -72,11 +66,17 @@ class Controller {
 
   ControllerState state() const;
   void setState(const ControllerState& state);
+  // Changes the state under the controller's lock. The clock given to
+  // `change` is the one running now; leaving it alone keeps it running,
+  // changing it sets the controller's clock.
   template <class F>
   void updateState(F&& change) {
     QMutexLocker lock(&mutex_);
-    change(state_);
-    clockSetAtMs_ = clockNowMs();
+    const SimClock shown = clockAt();
+    ControllerState s = state_;
+    s.clock = shown;
+    change(s);
+    applyState(std::move(s), shown);
   }
 
   // Faults are used in the order they were injected.
@@ -94,29 +94,29 @@ class Controller {
   QByteArray peekRegisters(int firstRegister, int count) const;
   // The 128-character identification text this controller reports.
   QString identificationText() const;
+  // The payload of a protocol-1 block read (function 0x46) with this
+  // selector; selector 0 is the identification and cannot be replaced.
+  void setBlock(int selector, const QByteArray& payload);
+  // Protocol-1 128-byte block writes (function 0x43): A << 8 | N high byte, data.
+  QList<QPair<int, QByteArray>> blockWrites() const;
 
   QList<Request> requests() const;
   void clearRequests();
   // Telegrams the firmware accepted (guards right), as command and argument.
   QList<QPair<int, int>> telegrams() const;
 
-  static void setTelegramGuards(TelegramGuards guards);
-  static TelegramGuards telegramGuards();
-
   // Line side: one byte as this controller hears it. Returns the answer to
   // schedule, if this byte completed a request that deserves one.
   Answer hear(const WireByte& byte);
 
  private:
-  struct MemoryReceiver;
-  struct CrcReceiver;
-
   Answer hearMemory(const WireByte& byte);
   Answer hearCrc(const WireByte& byte);
   Answer memoryFrame(const QByteArray& frame, std::int64_t atUs);
   Answer memoryData(std::int64_t atUs);
   Answer blockFrame(const QByteArray& frame, std::int64_t atUs);
   Answer prefixedFrame(const QByteArray& frame, std::int64_t atUs);
+  void applyState(ControllerState changed, const SimClock& shownClock);
   Answer spoil(Answer answer, Request::Framing framing, bool isRead);
   void record(Request request);
   void refreshMemory();
@@ -136,16 +136,22 @@ class Controller {
   std::vector<std::uint8_t> identRom_;   // protocol 0 identification space
   QList<Request> requests_;
   QList<QPair<int, int>> telegrams_;
+  QMap<int, QByteArray> blocks_;
+  QList<QPair<int, QByteArray>> blockWrites_;
 
-  // Receiver state.
+  // Receivers: the ninth-bit frame receiver (bytes and how each one's ninth
+  // bit looked: 'A'ddress, 'D'ata, '?' unknown), the CRC-framed receiver, and
+  // the data phase of a protocol-0 write.
   QByteArray rx_;
+  QByteArray rxNinth_;
+  QByteArray crcRx_;
   std::int64_t lastRxUs_ = -1;
-  bool lastHeard_ = false;
   struct PendingWrite {
     int command = 0;
     int address = 0;
     int count = 0;
     QByteArray data;
+    std::int64_t sinceUs = 0;
   };
   std::optional<PendingWrite> pendingWrite_;
 };
