@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include "link/currentcontroller.h"
+#include "link/currentstaterecord.h"
+#include "link/identitycache.h"
+#include "link/portset.h"
+
+// The process-wide state of the controller link. The windows write it
+// before a worker thread starts and the thread while it runs (one
+// transaction at a time); InterruptRequest is the one field the main thread
+// writes while a thread runs.
+namespace kwzlink {
+
+class ControllerLink {
+ public:
+  static constexpr int kSharedBufferSize = 8192;
+  static constexpr int kDefaultReplyUnit = 1500;
+  static constexpr int kDefaultSettleDelay = 450;
+  static constexpr int kDefaultFlushDelay = 200;
+
+  static ControllerLink& instance();
+
+  // Set by "Przerwij"; cleared when a transaction starts. While set every
+  // wait ends at once and every failed read reports 201.
+  std::atomic<bool> InterruptRequest{false};
+  bool interrupted() const { return InterruptRequest.load(std::memory_order_relaxed); }
+
+  // Link timings in milliseconds.
+  std::atomic<int> ReplyUnit{kDefaultReplyUnit};
+  std::atomic<int> SettleDelay{kDefaultSettleDelay};
+  std::atomic<int> FlushDelay{kDefaultFlushDelay};
+
+  // Request data and answers of every transaction. Transactions that send a
+  // 128-byte block send whatever its first 128 bytes hold.
+  std::array<std::uint8_t, kSharedBufferSize> SharedBuffer{};
+  std::span<std::uint8_t> sharedBuffer() { return SharedBuffer; }
+
+  // The transaction under way: protocol of the controller (0 memory, 1
+  // block), its port number and line speed (vTrans).
+  int protocol = 0;
+  int portNumber = 0;
+  int lineSpeed = 9600;
+  // "Transmisja Windows XP / Windows 2000": protocol-1 exchanges go through
+  // the alternative port.
+  bool alternativeDriver = false;
+  // "TDZ 6000 - tryb rozmrażania": the tdz6000 is a thawing room.
+  bool tdzThawingMode = false;
+
+  // TypeText of the transaction under way, compared against the type table.
+  QString TypeText;
+  // The shared record of command 102 and the controller of the next transaction.
+  CurrentStateRecord CurrentState;
+  CurrentController Current;
+
+  IdentityCache identityCache;
+  PortSet ports;
+};
+
+}  // namespace kwzlink

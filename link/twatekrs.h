@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <cstdint>
+#include <functional>
+
+#include "link/resultcode.h"
+#include "platform/serialport.h"
+
+// The worker thread of one controller transaction. A window fills
+// CurrentController, creates the thread with a command and is told of the
+// end twice: message 1124 (wParam = the parameter word, lParam = the result)
+// posted to the notify window, and the terminate notification, delivered on
+// the thread that created the worker. The thread frees itself afterwards.
+namespace kwzlink {
+
+// Command codes of the worker thread.
+namespace command {
+constexpr int ReadConditions = 3;
+constexpr int ReadPrograms = 9;
+constexpr int SendConditions = 13;
+constexpr int SendPrograms = 19;
+constexpr int Download = 101;
+constexpr int CurrentState = 102;
+constexpr int ReadSetup = 104;
+constexpr int SendSetup = 105;
+constexpr int SetClock = 115;
+constexpr int IdentifyAndDownload = 120;
+constexpr int DownloadAgain = 121;
+constexpr int IdentifyAndClearBuffer = 122;
+constexpr int IdentifyTest = 200;
+constexpr int IdentifyTestAgain = 201;
+}  // namespace command
+
+// Parameter block of commands 200/201: the progress window the thread
+// drives and the identification's result (the window presets it; it keeps
+// that value when the port cannot be opened).
+struct IdentifyTestBlock {
+  QObject* progressWindow = nullptr;
+  ResultCode result = 0;
+};
+
+// What a command sees while it runs on the worker thread.
+struct CommandContext {
+  platform::SerialPort& port;
+  int command;
+  int portNumber;
+  int address;
+  int speed;
+  int protocol;
+  std::intptr_t parameter;
+  QObject* notifyWindow;
+  ResultCode& result;  // the result reached so far
+};
+
+// A command of the worker thread. `failureBox` is what an unexpected failure
+// inside it shows ("Thread: 102") before the thread completes normally with
+// the result reached so far; an empty text makes such a failure end the
+// thread without the completion message.
+struct ThreadCommand {
+  std::function<void(CommandContext&)> run;
+  QString failureBox;
+};
+
+// Commands 102 and 200/201 are built in; the transactions of later
+// subsystems (registration download, programs, setup, clock) register
+// theirs here. A code nobody registered completes with -1 and exchanges
+// nothing.
+void registerThreadCommand(int code, ThreadCommand command);
+bool hasThreadCommand(int code);
+
+class TWatekRs final : public QThread {
+  Q_OBJECT
+
+ public:
+  TWatekRs(bool createSuspended, QObject* notifyWindow, std::intptr_t parameter, int command, int port, int address,
+           int speed, int protocol);
+  ~TWatekRs() override;
+
+  // The terminate notification; set it right after creating the thread (it
+  // is delivered through the creating thread's event loop, so it cannot be
+  // missed).
+  void setOnTerminate(std::function<void()> onTerminate) { onTerminate_ = std::move(onTerminate); }
+  ResultCode result() const { return result_; }
+  int command() const { return command_; }
+
+ protected:
+  void run() override;
+
+ private:
+  void terminated();
+  bool runCommand(platform::SerialPort& port);
+
+  QObject* notifyWindow_;
+  std::intptr_t parameter_;
+  int command_;
+  int port_;
+  int address_;
+  int speed_;
+  int protocol_;
+  ResultCode result_ = 0;
+  std::function<void()> onTerminate_;
+};
+
+}  // namespace kwzlink
