@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+#include "store/engine/fielddef.h"
+#include "store/engine/storeerror.h"
+
+namespace store {
+
+// One database: a single SQLite file in a data directory, in WAL mode so a
+// reader and the download's writer do not block each other. Every thread
+// gets its own connection, opened on first use and closed when the thread
+// ends; a table object can thus be used by the worker thread of a download
+// while the windows wait for its completion.
+class Database {
+ public:
+  static constexpr const char* kFileName = "kwz.sqlite";
+
+  explicit Database(QString directory);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const QString& directory() const { return directory_; }
+  QString filePath() const;
+  bool fileExists() const;
+
+  // Kept for engines that take a password; the embedded engine has none.
+  void setPassword(const QString& password) { password_ = password; }
+  const QString& password() const { return password_; }
+
+  // The calling thread's connection, opened (and the file created) on first
+  // use. Throws StoreError when the file cannot be opened.
+  QSqlDatabase connection();
+  // Closes the calling thread's connection (the others close with their
+  // threads, or with the Database).
+  void closeConnection();
+
+  // Runs one statement with bound values; throws StoreError with the
+  // engine's text (key violations as "Key violation.").
+  QSqlQuery exec(const QString& sql, const QVariantList& binds = {}, const QString& table = {});
+  // The first column of the first row, or an invalid QVariant.
+  QVariant scalar(const QString& sql, const QVariantList& binds = {});
+
+  bool tableExists(const QString& table);
+  QStringList tableNames();
+  // The table as it is now in the file (fields, key, indexes); cached until
+  // the next structure change. Throws when the table does not exist.
+  TableDef physicalTable(const QString& table);
+  // The stored name of a table in its original letter case.
+  QString storedTableName(const QString& table);
+  void structureChanged();
+
+  // The engine's error turned into the text the table events know.
+  StoreError translate(const class QSqlError& error, const QString& table) ;
+
+ private:
+  QString connectionName() const;
+
+  QString directory_;
+  QString password_;
+  QString id_;
+  QMutex mutex_;
+  QHash<QString, TableDef> tables_;  // lower-case name -> physical table
+};
+
+// Groups statements into one transaction on the calling thread's connection;
+// rolled back unless commit() was called.
+class Transaction {
+ public:
+  explicit Transaction(Database& db);
+  ~Transaction();
+  void commit();
+
+ private:
+  Database& db_;
+  bool open_ = false;
+};
+
+}  // namespace store

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QList>
+
+#include "store/engine/database.h"
+#include "store/engine/fielddef.h"
+
+// Structure changes: the only place where tables are created or altered.
+namespace store::ddl {
+
+// CREATE TABLE with its key, then its secondary indexes, as one unit.
+void createTable(Database& db, const TableDef& def);
+// Adds the fields at the end of the table, all or none.
+void addFields(Database& db, const QString& table, const QList<FieldDef>& fields);
+// Gives an existing field a new definition (or adds it when missing),
+// keeping every row; alpha values longer than a new width are cut.
+void restructureField(Database& db, const QString& table, const FieldDef& field);
+
+}  // namespace store::ddl
