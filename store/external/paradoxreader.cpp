@@ -2,9 +2,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "store/external/pxlib.h"
@@ -14,7 +16,13 @@ namespace {
 
 void bootPxlib() {
   static std::once_flag once;
-  std::call_once(once, [] { PX_boot(); });
+  // PX_boot sets the process locale from the environment for its message
+  // catalogue; the rest of the program keeps the locale it had.
+  std::call_once(once, [] {
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    PX_boot();
+    std::setlocale(LC_ALL, locale.c_str());
+  });
 }
 
 // pxlib reports through a callback; the text is kept for the caller's
