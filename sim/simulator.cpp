@@ -1,0 +1,163 @@
+#include "sim/simulator.h"
+
+namespace sim {
+
+namespace {
+
+QString failure(const QString& text) { return QStringLiteral("błąd: ") + text; }
+
+}  // namespace
+
+void Simulator::build(const PlantSpec& plant) {
+  for (const LineSpec& spec : plant.lines) {
+    auto line = std::make_unique<Line>(spec.name);
+    line->setLineSpeedEmulation(spec.lineSpeed);
+    for (const ControllerSpec& c : spec.controllers) {
+      Controller& controller = line->add(c.config);
+      controller.setState(c.state);
+      for (const Fault& f : c.faults) controller.injectFault(f);
+    }
+    lines_.push_back(std::move(line));
+  }
+}
+
+Line* Simulator::line(const QString& name) const {
+  for (const auto& l : lines_)
+    if (l->name() == name) return l.get();
+  return nullptr;
+}
+
+QString Simulator::command(const QString& text) {
+  const QString trimmed = text.trimmed();
+  const auto firstSpace = trimmed.indexOf(QLatin1Char(' '));
+  const QString verb = trimmed.left(firstSpace).toLower();
+  QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (words.size() < 3) return failure(QStringLiteral("oczekiwano: set|fault|clear LINIA ADRES ..."));
+  Line* l = line(words[1]);
+  if (!l) return failure(QStringLiteral("nie ma linii %1").arg(words[1]));
+  bool ok = false;
+  const int address = words[2].toInt(&ok);
+  Controller* c = ok ? l->find(address) : nullptr;
+  if (!c) return failure(QStringLiteral("nie ma sterownika %1 na linii %2").arg(words[2], words[1]));
+  // Whatever follows the address, spaces included (a clock has one).
+  const QString rest = trimmed.section(QLatin1Char(' '), 3, -1, QString::SectionSkipEmpty);
+
+  if (verb == QLatin1String("clear")) {
+    c->clearFaults();
+    return QStringLiteral("ok");
+  }
+  if (verb == QLatin1String("fault")) {
+    const QString e = applyLiveSetting(*c, QStringLiteral("fault"), rest);
+    return e.isEmpty() ? QStringLiteral("ok") : failure(e);
+  }
+  if (verb == QLatin1String("set")) {
+    QString e;
+    const auto settings = splitSettings(rest, &e);
+    if (!e.isEmpty()) return failure(e);
+    for (const auto& [key, value] : settings) {
+      e = applyLiveSetting(*c, key, value);
+      if (!e.isEmpty()) return failure(e);
+    }
+    return QStringLiteral("ok");
+  }
+  return failure(QStringLiteral("nieznane polecenie %1").arg(verb));
+}
+
+CommandLine parseCommandLine(const QStringList& args) {
+  CommandLine cl;
+  bool allLineSpeed = false;
+  QString currentLine;
+  auto lineNamed = [&](const QString& name) -> LineSpec& {
+    if (LineSpec* l = cl.plant.findLine(name)) return *l;
+    cl.plant.lines.append(LineSpec{name, false, {}});
+    return cl.plant.lines.back();
+  };
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    auto next = [&]() -> std::optional<QString> {
+      if (i + 1 >= args.size()) {
+        cl.error = QStringLiteral("opcja %1 wymaga wartości").arg(a);
+        return std::nullopt;
+      }
+      return args[++i];
+    };
+    if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+      cl.help = true;
+    } else if (a == QLatin1String("--line-speed")) {
+      allLineSpeed = true;
+    } else if (a == QLatin1String("--dir")) {
+      auto v = next();
+      if (!v) return cl;
+      cl.dir = *v;
+    } else if (a == QLatin1String("--plant")) {
+      auto v = next();
+      if (!v) return cl;
+      auto plant = loadPlantFile(*v, &cl.error);
+      if (!plant) return cl;
+      for (const LineSpec& l : plant->lines) {
+        LineSpec& target = lineNamed(l.name);
+        target.lineSpeed = target.lineSpeed || l.lineSpeed;
+        target.controllers.append(l.controllers);
+      }
+    } else if (a == QLatin1String("--line")) {
+      auto v = next();
+      if (!v) return cl;
+      if (v->isEmpty() || v->contains(QLatin1Char('/'))) {
+        cl.error = QStringLiteral("zła nazwa linii \"%1\"").arg(*v);
+        return cl;
+      }
+      currentLine = *v;
+      lineNamed(currentLine);
+    } else if (a == QLatin1String("--controller")) {
+      auto v = next();
+      if (!v) return cl;
+      const auto settings = splitSettings(*v, &cl.error);
+      if (!cl.error.isEmpty()) return cl;
+      ControllerSpec spec;
+      QString lineName = currentLine.isEmpty() ? QStringLiteral("COM1") : currentLine;
+      // Identity first, so that the state keys see the type.
+      for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& [key, value] : settings) {
+          const bool identity = key == QLatin1String("addr") || key == QLatin1String("type") ||
+                                key == QLatin1String("proto") || key == QLatin1String("line");
+          if (identity != (pass == 0)) continue;
+          if (key == QLatin1String("line")) lineName = value.trimmed();
+          const QString e = applySetting(spec, key, value);
+          if (!e.isEmpty()) {
+            cl.error = e;
+            return cl;
+          }
+        }
+      }
+      lineNamed(lineName).controllers.append(spec);
+    } else {
+      cl.error = QStringLiteral("nieznana opcja %1").arg(a);
+      return cl;
+    }
+  }
+  if (allLineSpeed)
+    for (LineSpec& l : cl.plant.lines) l.lineSpeed = true;
+  if (!cl.help && cl.plant.lines.isEmpty()) cl.error = QStringLiteral("nie podano żadnej linii ani sterownika");
+  return cl;
+}
+
+QString commandLineHelp() {
+  return QStringLiteral(
+             "kwz-sim - symulator sterowników komór na pseudoterminalach\n\n"
+             "Użycie: kwz-sim [--dir KATALOG] [--plant PLIK] [--line-speed] [--line NAZWA]\n"
+             "                [--controller USTAWIENIA]...\n\n"
+             "  --dir KATALOG        gdzie powstają dowiązania linii (domyślnie ./sim): KATALOG/COM1 -> /dev/pts/N\n"
+             "  --plant PLIK         linie i sterowniki z pliku (JSON, niżej)\n"
+             "  --line NAZWA         następne --controller trafiają na tę linię (domyślnie COM1)\n"
+             "  --controller USTAW.  jeden sterownik: klucz=wartość,... (niżej); line=NAZWA wybiera linię\n"
+             "  --line-speed         emulacja szybkości linii: bajt trwa 11 bitów przy szybkości sterownika\n\n"
+             "Po uruchomieniu program wypisuje dla każdej linii \"NAZWA URZĄDZENIE DOWIĄZANIE\", potem\n"
+             "\"ready\", i działa do SIGTERM/SIGINT (usuwa wtedy dowiązania). Ze standardowego wejścia\n"
+             "przyjmuje polecenia, na każde odpowiada \"ok\" albo \"błąd: ...\":\n"
+             "  set LINIA ADRES klucz=wartość,...     zmiana stanu sterownika\n"
+             "  fault LINIA ADRES RODZAJ[:ILE[:POMIŃ[:PARAM]]]\n"
+             "  clear LINIA ADRES                      usunięcie oczekujących błędów\n\n") +
+         settingsHelp() + QStringLiteral("\n") + plantFileHelp();
+}
+
+}  // namespace sim

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "sim/line.h"
+#include "sim/plant.h"
+
+// The plant kwz-sim runs: lines built from a PlantSpec, the command line
+// that describes it, and the control commands it takes while running.
+namespace sim {
+
+class Simulator {
+ public:
+  void build(const PlantSpec& plant);
+  Line* line(const QString& name) const;
+  const std::vector<std::unique_ptr<Line>>& lines() const { return lines_; }
+
+  // Control commands, one a line:
+  //   set LINE ADDR key=value[,key=value...]   change the state (fault= adds a fault)
+  //   fault LINE ADDR KIND[:TIMES[:SKIP[:PARAM]]]
+  //   clear LINE ADDR                           drop the controller's pending faults
+  // Returns "ok" or an error text starting with "błąd: ".
+  QString command(const QString& text);
+
+ private:
+  std::vector<std::unique_ptr<Line>> lines_;
+};
+
+struct CommandLine {
+  PlantSpec plant;
+  QString dir = QStringLiteral("sim");
+  bool help = false;
+  QString error;
+};
+
+// kwz-sim [--dir DIR] [--plant FILE] [--line-speed] [--line NAME] [--controller SPEC]...
+CommandLine parseCommandLine(const QStringList& args);
+QString commandLineHelp();
+
+}  // namespace sim
