@@ -32,6 +32,8 @@ std::atomic<Dialogs*> g_installed{nullptr};
 
 }  // namespace
 
+std::optional<QString> Dialogs::askText(const QString&, const QString&, bool) { return std::nullopt; }
+
 Dialogs& Dialogs::current() {
   static ConsoleDialogs console;
   Dialogs* d = g_installed.load();
@@ -74,6 +76,21 @@ Dialogs::Answer ScriptedDialogs::askYesNoCancel(const QString& text, const QStri
   return next(Kind::YesNoCancel, text, caption);
 }
 
+void ScriptedDialogs::scriptText(std::initializer_list<QString> answers) {
+  QMutexLocker lock(&mutex_);
+  for (const QString& a : answers) textScript_.append(a);
+}
+
+std::optional<QString> ScriptedDialogs::askText(const QString& prompt, const QString& caption, bool) {
+  QMutexLocker lock(&mutex_);
+  shown_.append({Kind::Text, prompt, caption});
+  if (textScript_.isEmpty()) {
+    ++unscripted_;
+    return std::nullopt;
+  }
+  return textScript_.takeFirst();
+}
+
 QList<ScriptedDialogs::Shown> ScriptedDialogs::shown() const {
   QMutexLocker lock(&mutex_);
   return shown_;
@@ -95,5 +112,6 @@ void ScriptedDialogs::clear() {
   QMutexLocker lock(&mutex_);
   shown_.clear();
   script_.clear();
+  textScript_.clear();
   unscripted_ = 0;
 }

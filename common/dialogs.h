@@ -3,12 +3,13 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <optional>
 
 // Every message box and question of the suite goes through Dialogs, so the
 // windows' decisions can be driven offscreen and their exact texts checked.
 class Dialogs {
  public:
-  enum class Kind { Information, Warning, Error, YesNo, YesNoCancel };
+  enum class Kind { Information, Warning, Error, YesNo, YesNoCancel, Text };
   enum class Answer { Ok, Yes, No, Cancel };
 
   virtual ~Dialogs() = default;
@@ -19,6 +20,9 @@ class Dialogs {
   // Yes or No; true for Yes.
   virtual bool askYesNo(const QString& text, const QString& caption = {}) = 0;
   virtual Answer askYesNoCancel(const QString& text, const QString& caption = {}) = 0;
+  // A line typed by the user (shown as '*' when `secret`); nothing when the
+  // question was cancelled. Without a window nobody can type: nothing.
+  virtual std::optional<QString> askText(const QString& prompt, const QString& caption = {}, bool secret = false);
 
   // The process-wide instance; without one installed the texts go to
   // standard error and every question is answered No (nothing is done that
@@ -46,6 +50,9 @@ class ScriptedDialogs final : public Dialogs {
   void error(const QString& text, const QString& caption = {}) override;
   bool askYesNo(const QString& text, const QString& caption = {}) override;
   Answer askYesNoCancel(const QString& text, const QString& caption = {}) override;
+  // Typed answers are taken in order; none left means cancelled.
+  void scriptText(std::initializer_list<QString> answers);
+  std::optional<QString> askText(const QString& prompt, const QString& caption = {}, bool secret = false) override;
 
   QList<Shown> shown() const;
   QStringList texts() const;
@@ -59,6 +66,7 @@ class ScriptedDialogs final : public Dialogs {
   mutable QMutex mutex_;
   QList<Shown> shown_;
   QList<Answer> script_;
+  QList<QString> textScript_;
   Answer fallback_ = Answer::No;
   int unscripted_ = 0;
 };

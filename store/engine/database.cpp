@@ -37,6 +37,13 @@ Database::Database(QString directory)
 
 Database::~Database() { closeConnection(); }
 
+void Database::setDirectory(const QString& directory) {
+  closeConnection();
+  directory_ = QDir(directory).absolutePath();
+  id_ = QUuid::createUuid().toString(QUuid::Id128);
+  structureChanged();
+}
+
 QString Database::filePath() const { return QDir(directory_).filePath(QString::fromLatin1(kFileName)); }
 
 bool Database::fileExists() const { return QFileInfo::exists(filePath()); }

@@ -28,6 +28,9 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   const QString& directory() const { return directory_; }
+  // Points the database at another directory (the calling thread's
+  // connection is closed; tables must be closed first).
+  void setDirectory(const QString& directory);
   QString filePath() const;
   bool fileExists() const;
 

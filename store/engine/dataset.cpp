@@ -19,10 +19,13 @@ QVariant Record::value(const QString& field) const {
 }
 
 QString Record::text(const QString& field) const {
-  const QVariant v = value(field);
-  if (v.isNull()) return {};
   const FieldDef* f = ds_.field(field);
-  switch (f ? f->kind : FieldKind::Memo) {
+  return fieldText(f ? f->kind : FieldKind::Memo, value(field));
+}
+
+QString fieldText(FieldKind kind, const QVariant& v) {
+  if (v.isNull()) return {};
+  switch (kind) {
     case FieldKind::Logical: return v.toInt() != 0 ? QStringLiteral("True") : QStringLiteral("False");
     case FieldKind::Timestamp: {
       const auto dt = sqlvalue::timestamp(v);
@@ -166,6 +169,15 @@ void Dataset::addCalculatedField(const QString& name, FieldKind kind, Calculatio
 void Dataset::open() {
   if (active()) return;
   def_ = db_.physicalTable(table_);
+  auto kindClass = [](FieldKind k) {
+    return k == FieldKind::Short || k == FieldKind::Long || k == FieldKind::AutoInc ? FieldKind::Long : k;
+  };
+  for (const auto& e : expected_) {
+    const FieldDef* have = def_.field(e.name);
+    if (have && kindClass(have->kind) != kindClass(e.kind))
+      throw StoreError(StoreError::Kind::WrongFieldType,
+                       QStringLiteral("Field '%1' is not of the expected type").arg(e.name));
+  }
   fieldIndex_.clear();
   for (int i = 0; i < def_.fields.size(); ++i) fieldIndex_.insert(def_.fields[i].name.toLower(), i);
   if (!explicitOrder_.isEmpty()) {

@@ -28,6 +28,10 @@ struct Row {
   mutable QVector<bool> calculatedKnown;
 };
 
+// A stored value as text: logical "True"/"False", date-times
+// "yyyy-mm-dd hh:nn:ss", times "hh:nn:ss"; null gives "".
+QString fieldText(FieldKind kind, const QVariant& value);
+
 // Read access to one row's fields, stored and calculated, by name (letter
 // case does not matter, as in the original tables).
 class Record {
@@ -100,6 +104,10 @@ class Dataset {
   bool filtered() const { return filtered_; }
 
   void addCalculatedField(const QString& name, FieldKind kind, Calculation fn);
+  // The fields the program expects; opening a table whose field of one of
+  // these names is of another kind fails with "Field 'X' is not of the
+  // expected type" (integer kinds count as one).
+  void setExpectedFields(const QList<FieldDef>& fields) { expected_ = fields; }
 
   void open();
   void close();
@@ -212,6 +220,7 @@ class Dataset {
   TableDef def_;
   QHash<QString, int> fieldIndex_;
   std::vector<Calculated> calculated_;
+  QList<FieldDef> expected_;
   QHash<QString, int> calculatedIndex_;
   QString indexName_;
   QStringList explicitOrder_;
