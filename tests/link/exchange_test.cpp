@@ -1,0 +1,308 @@
+// The three exchanges against simulated controllers: what goes on the wire,
+// what comes back, and the result code of every kind of fault.
+#include <gtest/gtest.h>
+
+#include "link/checksums.h"
+#include "link/exchanges.h"
+#include "link/frames.h"
+#include "sim/fault.h"
+#include "tests/link/linkfixture.h"
+
+using namespace kwzlink;
+using linktest::LinkFixture;
+using platform::Parity;
+using sim::FaultKind;
+
+namespace {
+
+struct FaultCase {
+  FaultKind kind;
+  ResultCode expected;
+  int skip = 0;
+};
+
+std::string faultName(FaultKind k) { return sim::faultKindName(k).toStdString(); }
+
+}  // namespace
+
+class MemoryExchangeTest : public LinkFixture {
+ protected:
+  MemoryExchangeTest() : controller(addController(3, QStringLiteral("TYP: pvx5300"), sim::Protocol::Memory)) {
+    controller.pokeMemory(0x3000, QByteArray::fromHex("0102030405060708090A"));
+  }
+  ResultCode read10(int N = 10) { return MemoryExchange(port(), 3, memcmd::Read, 0x3000, N, {}, buffer()); }
+  sim::Controller& controller;
+};
+
+TEST_F(MemoryExchangeTest, ReadTakesTheBlockAndMarksOnlyTheAddressBytes) {
+  ASSERT_EQ(read10(), rc::Ok);
+  EXPECT_EQ(bufferBytes(10), QByteArray::fromHex("0102030405060708090A"));
+  const auto sent = simPort().written();
+  ASSERT_EQ(sent.size(), MemoryFrame::kSize);
+  for (int i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i].settings.parity, i < 2 ? Parity::Mark : Parity::Space) << i;
+    EXPECT_EQ(sent[i].settings.stopBits, 1) << i;
+  }
+  EXPECT_EQ(controller.requests().size(), 1);
+}
+
+TEST_F(MemoryExchangeTest, EveryFaultOfARead) {
+  const FaultCase cases[] = {
+      {FaultKind::NoAnswer, rc::NoAnswer},      {FaultKind::LateAnswer, rc::NoAnswer},
+      {FaultKind::WrongAck, rc::BadAck},        {FaultKind::BadCheck, rc::BadCheck},
+      {FaultKind::Truncated, rc::ReadDataFailed}, {FaultKind::GarbageBefore, rc::BadAck},
+  };
+  for (const auto& c : cases) {
+    controller.clearFaults();
+    controller.injectFault({c.kind});
+    EXPECT_EQ(read10(), c.expected) << faultName(c.kind);
+    // The line is clean again for the next exchange.
+    clock.sleepMs(25000);
+    port().discardInput();
+  }
+  controller.clearFaults();
+  EXPECT_EQ(read10(), rc::Ok);
+}
+
+TEST_F(MemoryExchangeTest, WrongAcknowledgementEndsTheExchange) {
+  controller.injectFault({FaultKind::WrongAck});
+  EXPECT_EQ(read10(), rc::BadAck);
+  EXPECT_EQ(simPort().written().size(), MemoryFrame::kSize);  // nothing more was sent
+}
+
+TEST_F(MemoryExchangeTest, WriteIsConfirmed) {
+  const QByteArray data = QByteArray::fromHex("A1B2C3");
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.constData());
+  ASSERT_EQ(MemoryExchange(port(), 3, memcmd::Write, 0x3100, 3, {bytes, 3}, {}), rc::Ok);
+  EXPECT_EQ(controller.peekMemory(0x3100, 3), data);
+  // The data follow the frame with their own check byte.
+  const auto sent = simPort().written();
+  ASSERT_EQ(sent.size(), MemoryFrame::kSize + 4);
+  EXPECT_EQ(sent.back().value, xorCheck(data));
+}
+
+TEST_F(MemoryExchangeTest, WriteFaults) {
+  const std::uint8_t data[2] = {7, 8};
+  const FaultCase cases[] = {
+      {FaultKind::BadCheck, rc::BadConfirmation, 1},  // acknowledged, wrongly confirmed
+      {FaultKind::NoAnswer, rc::NoConfirmation, 1},   // acknowledged, never confirmed
+      {FaultKind::WrongAck, rc::BadAck},
+  };
+  for (const auto& c : cases) {
+    controller.clearFaults();
+    controller.injectFault({c.kind, 1, c.skip});
+    EXPECT_EQ(MemoryExchange(port(), 3, memcmd::Write, 0x3100, 2, data, {}), c.expected) << faultName(c.kind);
+    clock.sleepMs(25000);
+    port().discardInput();
+  }
+}
+
+TEST_F(MemoryExchangeTest, InterruptDuringTheConfirmationWaitGives201AtOnce) {
+  const std::uint8_t data[2] = {7, 8};
+  controller.injectFault({FaultKind::NoAnswer, 1, 1});
+  const std::int64_t start = clock.tickMs();
+  interruptAfter(150);  // past the acknowledgement and the 100 ms before the data
+  EXPECT_EQ(MemoryExchange(port(), 3, memcmd::Write, 0x3100, 2, data, {}), rc::Interrupted);
+  EXPECT_LT(clock.tickMs() - start, 300);  // far from the 1500 ms of the time-out
+}
+
+TEST_F(MemoryExchangeTest, ClosedPortSendsNothing) {
+  platform::SerialPort* p = link.ports.primary(1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(MemoryExchange(*p, 3, memcmd::Read, 0x3000, 10, {}, buffer()), rc::PortNotOpen);
+  EXPECT_TRUE(line.sent().isEmpty());
+}
+
+TEST_F(MemoryExchangeTest, OtherAddressStaysSilent) {
+  EXPECT_EQ(MemoryExchange(port(), 4, memcmd::Read, 0x3000, 10, {}, buffer()), rc::NoAnswer);
+}
+
+TEST_F(MemoryExchangeTest, AnswerBufferTooSmallIsRefusedBeforeSending) {
+  std::uint8_t small[4];
+  EXPECT_EQ(MemoryExchange(port(), 3, memcmd::Read, 0x3000, 10, {}, small), rc::NothingExchanged);
+  EXPECT_TRUE(line.sent().isEmpty());
+}
+
+class BlockExchangeTest : public LinkFixture {
+ protected:
+  BlockExchangeTest() : controller(addController(7, QStringLiteral("TYP: pvx5300"), sim::Protocol::Block)) {
+    link.protocol = 1;
+    controller.pokeRegisters(0x3000, QByteArray::fromHex("11223344556677889900"));
+  }
+  ResultCode read5() { return BlockExchange(port(), 7, blockfn::ReadRegisters, 0x3000, 5, buffer()); }
+  sim::Controller& controller;
+};
+
+TEST_F(BlockExchangeTest, RegisterDataStartTheBuffer) {
+  buffer()[10] = 0xEE;
+  ASSERT_EQ(read5(), rc::Ok);
+  EXPECT_EQ(bufferBytes(10), QByteArray::fromHex("11223344556677889900"));
+  EXPECT_EQ(buffer()[10], 0xEE);  // nothing beyond the data is touched
+  for (const auto& b : simPort().written()) {
+    EXPECT_EQ(b.settings.parity, Parity::None);
+    EXPECT_EQ(b.settings.stopBits, 2);
+  }
+}
+
+TEST_F(BlockExchangeTest, AfterAMemoryExchangeTheLineGoesBackToNoParityAndTwoStopBits) {
+  sim::Controller& old = addController(3, QStringLiteral("TYP: pvx5300"), sim::Protocol::Memory);
+  old.pokeMemory(0x10, QByteArray(4, '\x05'));
+  ASSERT_EQ(MemoryExchange(port(), 3, memcmd::Read, 0x10, 4, {}, buffer()), rc::Ok);
+  line.clearSent();
+  ASSERT_EQ(read5(), rc::Ok);
+  const auto sent = line.sent();
+  ASSERT_EQ(sent.size(), 8);
+  for (const auto& b : sent) {
+    EXPECT_EQ(b.settings.parity, Parity::None);
+    EXPECT_EQ(b.settings.stopBits, 2);
+  }
+}
+
+TEST_F(BlockExchangeTest, EveryFaultOfARegisterRead) {
+  const FaultCase cases[] = {
+      {FaultKind::NoAnswer, rc::NoAnswer},  {FaultKind::LateAnswer, rc::NoAnswer},
+      {FaultKind::BadCheck, rc::BadAck},    {FaultKind::Truncated, rc::NoAnswer},
+      {FaultKind::GarbageBefore, rc::BadAck}, {FaultKind::WrongAck, rc::NoAnswer},
+  };
+  for (const auto& c : cases) {
+    controller.clearFaults();
+    controller.injectFault({c.kind});
+    EXPECT_EQ(read5(), c.expected) << faultName(c.kind);
+    clock.sleepMs(25000);
+    port().discardInput();
+  }
+}
+
+TEST_F(BlockExchangeTest, EveryFaultOfABlockRead) {
+  const FaultCase cases[] = {
+      {FaultKind::NoAnswer, rc::NoAnswer},  {FaultKind::LateAnswer, rc::NoAnswer},
+      {FaultKind::BadCheck, rc::BadCheck},  {FaultKind::Truncated, rc::NoAnswer},
+      // Noise shifts the header: its "length" is then the answer's address
+      // and function, far more than ever comes.
+      {FaultKind::GarbageBefore, rc::NoAnswer},
+  };
+  for (const auto& c : cases) {
+    controller.clearFaults();
+    controller.injectFault({c.kind});
+    EXPECT_EQ(BlockExchange(port(), 7, blockfn::ReadBlock, 0, 0, buffer()), c.expected) << faultName(c.kind);
+    clock.sleepMs(25000);
+    port().discardInput();
+  }
+}
+
+TEST_F(BlockExchangeTest, LengthOf127IsReadWithOneMoreByteOnThePrimaryDriverOnly) {
+  QByteArray payload(125, '\0');
+  for (int i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i + 1);
+  controller.setBlock(9, payload);
+  ASSERT_EQ(BlockExchange(port(), 7, blockfn::ReadBlock, 9, 0, buffer()), rc::Ok);
+  EXPECT_EQ(bufferBytes(125), payload);
+
+  link.alternativeDriver = true;
+  EXPECT_EQ(BlockExchange(port(), 7, blockfn::ReadBlock, 9, 0, buffer()), rc::BadCheck);
+}
+
+TEST_F(BlockExchangeTest, AlternativeDriverUsesItsOwnPortAndRaisesRtsWhileSending) {
+  link.alternativeDriver = true;
+  link.lineSpeed = 9600;
+  platform::SerialPort* primary = link.ports.primary(1);  // made, never opened
+  ASSERT_EQ(BlockExchange(*primary, 7, blockfn::ReadRegisters, 0x3000, 5, buffer()), rc::Ok);
+  EXPECT_EQ(bufferBytes(10), QByteArray::fromHex("11223344556677889900"));
+  EXPECT_FALSE(primary->isOpen());
+  ASSERT_EQ(portsMade(), 2);
+  const QStringList calls = simPort(1).calls();
+  const auto rtsOn = calls.indexOf(QStringLiteral("rts on"));
+  ASSERT_GE(rtsOn, 0) << calls.join(", ").toStdString();
+  EXPECT_GT(calls.indexOf(QStringLiteral("rts off")), rtsOn);
+  EXPECT_TRUE(calls.contains(QStringLiteral("configure 9600 2 none")));
+}
+
+TEST_F(BlockExchangeTest, AlternativePortThatCannotOpenGives200) {
+  link.alternativeDriver = true;
+  platform::SerialPort* primary = link.ports.primary(1);
+  platform::SerialPort* alt = link.ports.alternative(1);
+  static_cast<sim::SimPort*>(alt)->setOpenError(platform::PortError::InUse);
+  EXPECT_EQ(BlockExchange(*primary, 7, blockfn::ReadRegisters, 0x3000, 5, buffer()), rc::NoAnswer);
+  EXPECT_TRUE(line.sent().isEmpty());
+}
+
+TEST_F(BlockExchangeTest, RegistrationImageWaitsTenReplyUnits) {
+  // This controller keeps the image request unanswered: the wait shows its length.
+  const std::int64_t start = clock.tickMs();
+  EXPECT_EQ(BlockExchange(port(), 7, blockfn::Registration, 0x0100, 0, buffer()), rc::NoAnswer);
+  const std::int64_t waited = clock.tickMs() - start;
+  EXPECT_GE(waited, 10 * 1500);
+  EXPECT_LT(waited, 10 * 1500 + 200);
+  // A counter request gets its five bytes and one reply unit.
+  EXPECT_EQ(BlockExchange(port(), 7, blockfn::Registration, 0x0000, 0, buffer()), rc::Ok);
+}
+
+TEST_F(BlockExchangeTest, ShortAnswersOfTheWriteFunctions) {
+  for (int i = 0; i < 128; ++i) buffer()[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  const QByteArray sent = bufferBytes(128);
+  EXPECT_EQ(BlockExchange(port(), 7, blockfn::Write128, 0x0002, 0x0100, buffer()), rc::Ok);
+  const auto requests = controller.requests();
+  ASSERT_FALSE(requests.isEmpty());
+  EXPECT_EQ(requests.back().data, sent);
+  // The five-byte answer is left at the start of the buffer.
+  EXPECT_EQ(bufferBytes(2), QByteArray::fromHex("0743"));
+  controller.injectFault({FaultKind::BadCheck});
+  EXPECT_EQ(BlockExchange(port(), 7, blockfn::Write128, 0x0002, 0x0100, buffer()), rc::BadCheck);
+}
+
+TEST_F(BlockExchangeTest, InterruptEndsTheWaitAtOnce) {
+  controller.injectFault({FaultKind::NoAnswer});
+  const std::int64_t start = clock.tickMs();
+  interruptAfter(100);
+  EXPECT_EQ(read5(), rc::Interrupted);
+  EXPECT_LT(clock.tickMs() - start, 200);
+}
+
+TEST_F(BlockExchangeTest, UnknownFunctionLeavesMinusOne) {
+  EXPECT_EQ(BlockExchange(port(), 7, 0x17, 0, 0, buffer()), rc::NothingExchanged);
+}
+
+class PrefixedExchangeTest : public LinkFixture {
+ protected:
+  PrefixedExchangeTest() : controller(addController(2, QStringLiteral("tdz6000"), sim::Protocol::Block)) {}
+  QByteArray request() const { return PrefixedFrame{2, blockfn::ReadBlock, 0, {}}.bytesWithoutCrc(); }
+  sim::Controller& controller;
+};
+
+TEST_F(PrefixedExchangeTest, AnswerFrameWhole) {
+  ASSERT_EQ(PrefixedExchange(port(), request(), 3, 1000, buffer()), rc::Ok);
+  EXPECT_EQ(bufferBytes(3), request().left(3));
+  const int total = (buffer()[3] << 8) | buffer()[4];
+  EXPECT_TRUE(crcMatches(buffer().data(), static_cast<std::size_t>(total)));
+}
+
+TEST_F(PrefixedExchangeTest, FaultsAndAttempts) {
+  const FaultCase cases[] = {
+      {FaultKind::NoAnswer, rc::NoAnswer},
+      {FaultKind::BadCheck, rc::BadAck},
+      {FaultKind::Truncated, rc::NoAnswer},
+  };
+  for (const auto& c : cases) {
+    controller.clearFaults();
+    controller.clearRequests();
+    controller.injectFault({c.kind, 0});  // every answer spoilt
+    EXPECT_EQ(PrefixedExchange(port(), request(), 3, 1000, buffer()), c.expected) << faultName(c.kind);
+    EXPECT_EQ(controller.requests().size(), 3) << faultName(c.kind);
+  }
+  // One spoilt answer, then a good one: the second attempt succeeds.
+  controller.clearFaults();
+  controller.injectFault({FaultKind::BadCheck, 1});
+  EXPECT_EQ(PrefixedExchange(port(), request(), 3, 1000, buffer()), rc::Ok);
+}
+
+TEST_F(PrefixedExchangeTest, OpensThePortAndReportsWhyItCouldNot) {
+  platform::SerialPort* p = link.ports.primary(1);
+  auto* simp = static_cast<sim::SimPort*>(p);
+  simp->setOpenError(platform::PortError::NoDevice);
+  EXPECT_EQ(PrefixedExchange(*p, request(), 3, 1000, buffer()), rc::PortMissing);
+  simp->setOpenError(platform::PortError::InUse);
+  EXPECT_EQ(PrefixedExchange(*p, request(), 3, 1000, buffer()), rc::PrefixedSendFailed);
+  EXPECT_TRUE(line.sent().isEmpty());
+  simp->setOpenError(platform::PortError::None);
+  EXPECT_EQ(PrefixedExchange(*p, request(), 3, 1000, buffer()), rc::Ok);
+  EXPECT_TRUE(p->isOpen());
+}
