@@ -30,6 +30,11 @@ std::optional<QString> AliasRegistry::directory(const QString& alias) const {
   return QDir::cleanPath(QDir::current().absoluteFilePath(path));
 }
 
+QString AliasRegistry::path(const QString& alias) const {
+  QSettings s(file_, QSettings::IniFormat);
+  return s.value(group(alias) + QStringLiteral("/PATH")).toString();
+}
+
 QString AliasRegistry::password(const QString& alias) const {
   QSettings s(file_, QSettings::IniFormat);
   return s.value(group(alias) + QStringLiteral("/PASSWORD")).toString();

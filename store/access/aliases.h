@@ -23,7 +23,9 @@ class AliasRegistry {
 
   const QString& file() const { return file_; }
   bool exists(const QString& alias) const;
-  // The alias's directory made absolute against the working directory.
+  // The alias's path as written (may be relative); empty when unknown.
+  QString path(const QString& alias) const;
+  // The alias's directory made absolute against the current directory.
   std::optional<QString> directory(const QString& alias) const;
   QString password(const QString& alias) const;
   // Writes the alias (names are case-insensitive); false when the file
