@@ -99,6 +99,15 @@ QByteArray shortAnswer(int address, int function, int status = 0) {
 
 }  // namespace
 
+ControllerConfig controllerConfig(int address, const QString& type, Protocol protocol, int speed) {
+  ControllerConfig c;
+  c.address = address;
+  c.type = type;
+  c.protocol = protocol;
+  c.speed = speed;
+  return c;
+}
+
 Controller::Controller(ControllerConfig config)
     : config_(std::move(config)),
       profile_(profileFor(config_.type)),

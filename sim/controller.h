@@ -39,6 +39,10 @@ struct ControllerConfig {
   std::int64_t dataDelayUs = 1000;
 };
 
+// The usual way to describe a controller: address, type, protocol, speed.
+ControllerConfig controllerConfig(int address, const QString& type, Protocol protocol = Protocol::Memory,
+                                  int speed = 9600);
+
 // A request the controller accepted (a whole, valid frame addressed to it),
 // kept for tests that check what the link sent.
 struct Request {

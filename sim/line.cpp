@@ -68,7 +68,7 @@ int Line::outputPending() {
 
 std::int64_t Line::transmitDoneUs() {
   QMutexLocker lock(&mutex_);
-  return static_cast<std::int64_t>(std::ceil(pcTxDoneUs_));
+  return std::llround(pcTxDoneUs_);
 }
 
 void Line::discardOutput() {

@@ -1,0 +1,61 @@
+#include "tests/sim/simclient.h"
+
+#include "common/clock.h"
+#include "sim/checksums.h"
+
+namespace simtest {
+
+QByteArray bytes(std::initializer_list<int> values) {
+  QByteArray out;
+  for (int v : values) out.append(static_cast<char>(v & 0xFF));
+  return out;
+}
+
+QByteArray memoryRequest(int address, int command, int a, int n) {
+  QByteArray f = bytes({address, ~address, command, 0, 0, 0, 0, a >> 8, a, 0, 0, 0, n >> 8, n});
+  f.append(static_cast<char>(sim::xorCheck(f)));
+  return f;
+}
+
+QByteArray blockRequest(int address, int function, int a, int n) {
+  QByteArray f = bytes({address, function, a >> 8, a, n >> 8, n});
+  sim::appendCrc(f);
+  return f;
+}
+
+QByteArray prefixedRequest(int address, int function, int subCode, const QByteArray& data) {
+  const int total = static_cast<int>(data.size()) + 7;
+  QByteArray f = bytes({address, function, subCode, total >> 8, total});
+  f.append(data);
+  sim::appendCrc(f);
+  return f;
+}
+
+void sendMemory(sim::SimPort& port, const QByteArray& frame, int baud) {
+  port.configure(baud, 1, platform::Parity::Mark);
+  port.write(frame.left(2));
+  port.drain();
+  port.configure(baud, 1, platform::Parity::Space);
+  port.write(frame.mid(2));
+}
+
+void sendPlain(sim::SimPort& port, const QByteArray& b, int baud) {
+  port.configure(baud, 2, platform::Parity::None);
+  port.write(b);
+}
+
+QByteArray collect(sim::SimPort& port, int count, int maxMs) {
+  Clock& clock = Clock::current();
+  const std::int64_t end = clock.tickMs() + maxMs;
+  QByteArray got;
+  for (;;) {
+    got.append(port.read(count - static_cast<int>(got.size())));
+    const std::int64_t now = clock.tickMs();
+    if (got.size() >= count || now >= end) return got;
+    port.waitForInput(static_cast<int>(end - now));
+  }
+}
+
+QByteArray collectFor(sim::SimPort& port, int ms) { return collect(port, 1 << 20, ms); }
+
+}  // namespace simtest
