@@ -1,0 +1,104 @@
+// kwz processes / samples: the stored processes and their samples.
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "cli/options.h"
+#include "cli/output.h"
+#include "cli/verbs.h"
+#include "store/engine/recordjson.h"
+#include "store/module/toolaccess.h"
+
+namespace {
+
+std::optional<DateTime> dateOption(cli::Options& opt, const QString& name, QString* error) {
+  if (!opt.has(name)) return DateTime{};
+  const auto d = DateTime::parse(opt.value(name));
+  if (!d) *error = QStringLiteral("Opcja --%1: \"%2\" nie jest datą rrrr-mm-dd").arg(name, opt.value(name));
+  return d ? std::optional<DateTime>(d->date()) : std::nullopt;
+}
+
+int processes(const QStringList& args) {
+  cli::Options opt(args,
+                   {QStringLiteral("data"), QStringLiteral("controller"), QStringLiteral("from"), QStringLiteral("to"),
+                    QStringLiteral("product"), QStringLiteral("program")},
+                   {QStringLiteral("json")});
+  if (!opt.ok()) return cli::fail(opt.error(), 2);
+  store::ProcessFilter filter;
+  filter.controller = opt.number(QStringLiteral("controller"), 0, std::numeric_limits<int>::max(), 0).value_or(0);
+  filter.program = opt.number(QStringLiteral("program"), 0, 999, -1).value_or(-1);
+  if (!opt.ok()) return cli::fail(opt.error(), 2);
+  QString error;
+  const auto from = dateOption(opt, QStringLiteral("from"), &error);
+  const auto to = dateOption(opt, QStringLiteral("to"), &error);
+  if (!from || !to) return cli::fail(error, 2);
+  filter.from = *from;
+  filter.to = *to;
+  filter.productId = opt.value(QStringLiteral("product"));
+  filter.active = opt.has(QStringLiteral("from")) || opt.has(QStringLiteral("to")) ||
+                  opt.has(QStringLiteral("product")) || opt.has(QStringLiteral("program"));
+  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error);
+  if (!dm) return cli::fail(error);
+  dm->processFilter = filter;
+  dm->applyProcessFilter();
+  store::Dataset& t = *dm->Tab_procmain;
+  static const QStringList fields{
+      QStringLiteral("Lp"),          QStringLiteral("Id_sterownika"), QStringLiteral("DataGodzina"),
+      QStringLiteral("Id_procesu"),  QStringLiteral("NrProgramu"),    QStringLiteral("NumerKolejny"),
+      QStringLiteral("AlarmStatus"), QStringLiteral("AlarmNumer"),    QStringLiteral("KoniecDT"),
+      QStringLiteral("Bits"),        QStringLiteral("ID_Mask"),       QStringLiteral("nazwa_procesu"),
+      QStringLiteral("Nazwa_sterownika")};
+  QJsonArray rows;
+  for (t.first(); !t.eof(); t.next()) {
+    QJsonObject o = store::recordToJson(t.current(), fields);
+    const int samples = dm->database()
+                            .scalar(QStringLiteral("SELECT COUNT(*) FROM \"pro_data\" WHERE \"Lp_main\" = ?"),
+                                    {t.value(QStringLiteral("Lp"))})
+                            .toInt();
+    o.insert(QStringLiteral("LiczbaProbek"), samples);
+    rows.append(o);
+    if (!opt.has(QStringLiteral("json")))
+      cli::out(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6 próbek")
+                   .arg(t.text(QStringLiteral("Lp")), t.text(QStringLiteral("DataGodzina")),
+                        t.text(QStringLiteral("Id_procesu")), t.text(QStringLiteral("nazwa_procesu")),
+                        t.text(QStringLiteral("Nazwa_sterownika")))
+                   .arg(samples));
+  }
+  if (opt.has(QStringLiteral("json"))) cli::outJson(QJsonDocument(rows));
+  return 0;
+}
+
+int samples(const QStringList& args) {
+  cli::Options opt(args, {QStringLiteral("data"), QStringLiteral("process")}, {QStringLiteral("json")});
+  if (!opt.ok()) return cli::fail(opt.error(), 2);
+  if (!opt.has(QStringLiteral("process"))) return cli::fail(QStringLiteral("podaj --process LP"), 2);
+  const auto lp = opt.number(QStringLiteral("process"), 1, std::numeric_limits<int>::max());
+  if (!lp) return cli::fail(opt.error(), 2);
+  QString error;
+  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error);
+  if (!dm) return cli::fail(error);
+  store::Dataset samples(dm->database(), QStringLiteral("pro_data"));
+  samples.setFilterCondition(QStringLiteral("\"Lp_main\" = ?"), {*lp});
+  samples.setFiltered(true);
+  samples.open();
+  QStringList fields;
+  for (const auto& f : samples.definition().fields) fields.append(f.name);
+  QJsonArray rows;
+  for (samples.first(); !samples.eof(); samples.next()) {
+    rows.append(store::recordToJson(samples.current(), fields));
+    if (!opt.has(QStringLiteral("json"))) {
+      QStringList cells;
+      for (const QString& f : fields) cells.append(samples.current().displayText(f));
+      cli::out(cells.join(QLatin1Char('\t')));
+    }
+  }
+  if (opt.has(QStringLiteral("json"))) cli::outJson(QJsonDocument(rows));
+  return 0;
+}
+
+}  // namespace
+
+KWZ_VERB(QStringLiteral("processes"),
+         QStringLiteral("[--data KATALOG] [--controller ID] [--from DATA] [--to DATA] [--product ID] [--program N] [--json]"),
+         QStringLiteral("procesy przechodzące przez filtr listy procesów, w kolejności dat"), processes);
+KWZ_VERB(QStringLiteral("samples"), QStringLiteral("[--data KATALOG] --process LP [--json]"),
+         QStringLiteral("próbki procesu w kolejności Lp"), samples);
