@@ -162,12 +162,14 @@ void TDataModule1::openTables() {
   for (Dataset* t : {Tab_procname.get(), Tab_procName_prog.get(), Tab_logger.get(), Tab_procmain.get()}) t->open();
   if (!Tab_procdata->active()) Tab_procdata->open();
   for (Dataset* t : {Tab_UstawWykres.get(), Tab_eventProg.get(), Tab_Setup.get(), Tab_SetName.get(), Tab_SetPoz.get(),
-                     Tab_Haslo.get(), Tab_LastProces.get(), Tab_prog_map.get(), Tab_prog_Warunki.get()})
+                     Tab_Haslo.get(), Tab_LastProces.get()})
     t->open();
   for (auto& t : Tab_T) t->open();
-  // Not in the original list, but the program editor and the services use
-  // them: open when they exist.
-  for (Dataset* t : {Tab_Programy.get(), Tab_Cykl.get()})
+  // The program tables are made as a chain that stops at the first table
+  // found, so a database may lack some of them: those present are opened,
+  // and a missing one keeps only the program windows from working instead
+  // of the whole program from starting.
+  for (Dataset* t : {Tab_prog_map.get(), Tab_prog_Warunki.get(), Tab_Programy.get(), Tab_Cykl.get()})
     if (db_->tableExists(t->tableName())) t->open();
   onlineProcesses_->open();
   onlineSamples_->open();
