@@ -97,6 +97,13 @@ QByteArray shortAnswer(int address, int function, int status = 0) {
   return a;
 }
 
+// The logs keep the recent past only: a simulator may serve a plant for days.
+template <class T>
+void keepRecent(QList<T>& log) {
+  constexpr qsizetype kKeep = 10000;
+  if (log.size() > 2 * kKeep) log.remove(0, log.size() - kKeep);
+}
+
 }  // namespace
 
 ControllerConfig controllerConfig(int address, const QString& type, Protocol protocol, int speed) {
@@ -259,47 +266,60 @@ Answer Controller::hear(const WireByte& byte) {
 
 Answer Controller::hearMemory(const WireByte& byte) {
   const Parity9 kind = ninthBit(byte);
-  if (pendingWrite_) {
-    const bool expired = byte.atUs - pendingWrite_->sinceUs > kDataPhaseTimeoutUs;
-    if (kind == Parity9::Address || expired) {
-      pendingWrite_.reset();
-    } else {
-      pendingWrite_->data.append(static_cast<char>(byte.value));
-      if (pendingWrite_->data.size() == pendingWrite_->count + 1) return memoryData(byte.atUs);
-      return {};
-    }
-  }
+  if (pendingWrite_ && (kind == Parity9::Address || byte.atUs - pendingWrite_->sinceUs > kDataPhaseTimeoutUs))
+    pendingWrite_.reset();
+  if (pendingWrite_) pendingWrite_->data.append(static_cast<char>(byte.value));
 
   // Frame receiver: the last 15 bytes heard, judged as a frame each time a
   // byte completes them. Where the ninth bit is visible it must mark exactly
-  // the two address bytes.
+  // the two address bytes; where it is not (a pseudo-terminal), a pause
+  // starts a new frame, and a whole valid frame ends a data phase the PC
+  // abandoned.
   if (kind == Parity9::Unknown && lastRxUs_ >= 0 &&
-      byte.atUs - lastRxUs_ > std::max<std::int64_t>(kMinGapUs, 4 * byteTimeUs(config_.speed)))
+      byte.atUs - lastRxUs_ > std::max<std::int64_t>(kMinGapUs, 4 * byteTimeUs(config_.speed))) {
     rx_.clear();
+    rxNinth_.clear();
+  }
   rx_.append(static_cast<char>(byte.value));
   rxNinth_.append(kind == Parity9::Address ? 'A' : kind == Parity9::Data ? 'D' : '?');
   if (rx_.size() > kMemoryFrameBytes) {
     rx_.remove(0, rx_.size() - kMemoryFrameBytes);
     rxNinth_.remove(0, rxNinth_.size() - kMemoryFrameBytes);
   }
-  if (rx_.size() < kMemoryFrameBytes) return {};
+  if (validMemoryFrame()) {
+    const QByteArray frame = rx_;
+    rx_.clear();
+    rxNinth_.clear();
+    pendingWrite_.reset();
+    if (byteAt(frame, 0) != config_.address) return {};
+    return memoryFrame(frame, byte.atUs);
+  }
+  if (pendingWrite_ && pendingWrite_->data.size() == pendingWrite_->count + 1) {
+    const Answer answer = memoryData(byte.atUs);
+    // Bytes taken as data are no frame; a failed check leaves them to the
+    // frame receiver, in case the PC had moved on.
+    if (!answer.isEmpty()) {
+      rx_.clear();
+      rxNinth_.clear();
+    }
+    return answer;
+  }
+  return {};
+}
 
+bool Controller::validMemoryFrame() const {
+  if (rx_.size() < kMemoryFrameBytes) return false;
   const QByteArray& f = rx_;
   for (int i = 0; i < kMemoryFrameBytes; ++i) {
     const char want = i < 2 ? 'A' : 'D';
-    if (rxNinth_[i] != '?' && rxNinth_[i] != want) return {};
+    if (rxNinth_[i] != '?' && rxNinth_[i] != want) return false;
   }
-  if (byteAt(f, 1) != (~byteAt(f, 0) & 0xFF)) return {};
+  if (byteAt(f, 1) != (~byteAt(f, 0) & 0xFF)) return false;
   for (int i : {3, 4, 5, 6, 9, 10, 11})
-    if (f[i] != 0) return {};
-  if (byteAt(f, 14) != xorCheck(QByteArrayView(f).first(14))) return {};
+    if (f[i] != 0) return false;
+  if (byteAt(f, 14) != xorCheck(QByteArrayView(f).first(14))) return false;
   const int command = byteAt(f, 2);
-  if (command < 10 || command > 16) return {};
-  const QByteArray frame = f;
-  rx_.clear();
-  rxNinth_.clear();
-  if (byteAt(frame, 0) != config_.address) return {};
-  return memoryFrame(frame, byte.atUs);
+  return command >= 10 && command <= 16;
 }
 
 Answer Controller::memoryFrame(const QByteArray& f, std::int64_t atUs) {
@@ -379,6 +399,7 @@ void Controller::runTelegram(const QByteArray& t) {
   const int command = byteAt(t, 2);
   const int argument = byteAt(t, 3);
   telegrams_.append({command, argument});
+  keepRecent(telegrams_);
   switch (command) {
     case 17:  // take over the clock the PC left in the input registers
       if (profile_.clock == ClockKind::Binary) {
@@ -478,6 +499,7 @@ Answer Controller::blockFrame(const QByteArray& f, std::int64_t atUs) {
       r.n = byteAt(f, 4) << 8;
       r.data = f.mid(5, 128);
       blockWrites_.append({r.a << 8 | byteAt(f, 4), r.data});
+      keepRecent(blockWrites_);
       answer = shortAnswer(config_.address, r.code);
       break;
     }
@@ -596,9 +618,8 @@ Answer Controller::spoil(Answer answer, Request::Framing framing, bool isRead) {
 }
 
 void Controller::record(Request request) {
-  constexpr int kKeep = 10000;
-  if (requests_.size() >= kKeep) requests_.removeFirst();
   requests_.append(std::move(request));
+  keepRecent(requests_);
 }
 
 }  // namespace sim

@@ -115,6 +115,7 @@ class Controller {
 
  private:
   Answer hearMemory(const WireByte& byte);
+  bool validMemoryFrame() const;
   Answer hearCrc(const WireByte& byte);
   Answer memoryFrame(const QByteArray& frame, std::int64_t atUs);
   Answer memoryData(std::int64_t atUs);

@@ -55,6 +55,9 @@ void Line::transmit(QByteArrayView bytes, const WireSettings& settings) {
     toControllers_.push_back(b);
     sent_.append(b);
   }
+  // A simulator serving a plant for days keeps only the recent traffic.
+  constexpr qsizetype kKeepSent = 1 << 16;
+  if (sent_.size() > 2 * kKeepSent) sent_.remove(0, sent_.size() - kKeepSent);
   pcTxDoneUs_ = t;
   advanceLocked(now);
 }

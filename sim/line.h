@@ -60,7 +60,7 @@ class Line {
   // reaching the controllers or an answer byte reaching the PC), if any.
   std::optional<std::int64_t> nextEventUs();
 
-  // Everything the PC ever sent, with its settings and line time.
+  // What the PC sent (the most recent 64 KiB at least), with settings and line time.
   QList<WireByte> sent() const;
   void clearSent();
 

@@ -58,6 +58,7 @@ bool parseClock(const QString& text, ControllerState& s) {
   if (!m.hasMatch()) return false;
   s.clock = SimClock{m.captured(1).toInt() % 100, m.captured(2).toInt(), m.captured(3).toInt(),
                      m.captured(4).toInt(),       m.captured(5).toInt(), m.captured(6).toInt()};
+  s.clockRunning = false;
   return true;
 }
 
@@ -164,6 +165,13 @@ bool isConfigKey(const QString& key) {
 }
 
 }  // namespace
+
+ControllerSpec ControllerSpec::withHostClock() {
+  ControllerSpec spec;
+  spec.state.clock = SimClock::fromDateTime(Clock::current().now());
+  spec.state.clockRunning = true;
+  return spec;
+}
 
 LineSpec* PlantSpec::findLine(const QString& name) {
   for (LineSpec& l : lines)
@@ -304,7 +312,7 @@ std::optional<PlantSpec> loadPlantFile(const QString& path, QString* error) {
     line.lineSpeed = lineObject.value(QLatin1String("lineSpeed")).toBool(allLineSpeed);
     for (const QJsonValue& cv : lineObject.value(QLatin1String("controllers")).toArray()) {
       const QJsonObject co = cv.toObject();
-      ControllerSpec spec;
+      ControllerSpec spec = ControllerSpec::withHostClock();
       // Identity first, so the state keys see the right type.
       QStringList keys = co.keys();
       std::stable_partition(keys.begin(), keys.end(), [](const QString& k) { return isConfigKey(k.toLower()); });

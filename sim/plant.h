@@ -16,6 +16,9 @@ struct ControllerSpec {
   ControllerConfig config;
   ControllerState state;
   QList<Fault> faults;
+
+  // A controller as kwz-sim starts one: its clock set to the host's and running.
+  static ControllerSpec withHostClock();
 };
 
 struct LineSpec {

@@ -113,7 +113,7 @@ CommandLine parseCommandLine(const QStringList& args) {
       if (!v) return cl;
       const auto settings = splitSettings(*v, &cl.error);
       if (!cl.error.isEmpty()) return cl;
-      ControllerSpec spec;
+      ControllerSpec spec = ControllerSpec::withHostClock();
       QString lineName = currentLine.isEmpty() ? QStringLiteral("COM1") : currentLine;
       // Identity first, so that the state keys see the type.
       for (int pass = 0; pass < 2; ++pass) {

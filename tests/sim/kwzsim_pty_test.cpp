@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include "sim/checksums.h"
+#include "sim/simprocess.h"
 #include "tests/support/testdirs.h"
 
 namespace {
@@ -83,36 +84,10 @@ class Terminal {
 class KwzSim : public ::testing::Test {
  protected:
   testing_support::TempDir dir;
-  QProcess sim;
+  sim::SimProcess sim{testing_support::binary(QStringLiteral("sim/kwz-sim")), dir.path(QStringLiteral("lines"))};
 
-  void start(const QStringList& args) {
-    sim.setProgram(testing_support::binary(QStringLiteral("sim/kwz-sim")));
-    sim.setArguments(QStringList{"--dir", dir.path("lines")} + args);
-    sim.start();
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    QByteArray out;
-    while (!out.contains("ready\n")) {
-      ASSERT_TRUE(sim.waitForReadyRead(5000)) << sim.readAllStandardError().toStdString();
-      out += sim.readAllStandardOutput();
-    }
-  }
-
-  QString command(const QString& text) {
-    sim.write((text + QLatin1Char('\n')).toUtf8());
-    QByteArray reply;
-    while (!reply.endsWith('\n')) {
-      if (!sim.waitForReadyRead(5000)) break;
-      reply += sim.readAllStandardOutput();
-    }
-    return QString::fromUtf8(reply).trimmed();
-  }
-
-  void TearDown() override {
-    if (sim.state() != QProcess::NotRunning) {
-      sim.terminate();
-      sim.waitForFinished(5000);
-    }
-  }
+  void start(const QStringList& args) { ASSERT_TRUE(sim.start(args)) << sim.errorOutput().toStdString(); }
+  QString command(const QString& text) { return sim.command(text); }
 };
 
 }  // namespace
@@ -177,6 +152,15 @@ TEST_F(KwzSim, ControlCommandsChangeStateAndInjectFaults) {
   ASSERT_EQ(answer.size(), 11);
   EXPECT_NE(answer[0], frame[14]);
   EXPECT_TRUE(command(QStringLiteral("set COM1 9 program=1")).startsWith(QStringLiteral("błąd: ")));
+
+  // A write whose acknowledgement the PC rejected: it sends no data, and
+  // the controller, waiting for them, must still see the next frame (a
+  // terminal shows no ninth bit to tell it).
+  EXPECT_EQ(command(QStringLiteral("fault COM1 2 wrongack")), QStringLiteral("ok"));
+  t.send(memoryRequest(2, 15, 0x1600, 4));
+  ASSERT_EQ(t.receive(1, 2000).size(), 1);
+  t.send(memoryRequest(2, 10, 0x0200, 9));
+  EXPECT_EQ(t.receive(11, 2000).size(), 11);
 }
 
 TEST_F(KwzSim, LineSpeedEmulationPacesTheAnswer) {
@@ -211,18 +195,16 @@ TEST_F(KwzSim, PlantFileAndCleanExit) {
     ASSERT_EQ(answer.size(), 47);
     EXPECT_EQ(static_cast<std::uint8_t>(answer[24]), 4);
   }
-  sim.terminate();
-  ASSERT_TRUE(sim.waitForFinished(5000));
-  EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(sim.exitCode(), 0);
+  EXPECT_EQ(sim.devicePath(QStringLiteral("K7")), QFileInfo(link).symLinkTarget());
+  EXPECT_TRUE(sim.stop());
   EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
 
 TEST_F(KwzSim, RefusesBadCommandLinesWithAMessage) {
-  sim.setProgram(testing_support::binary(QStringLiteral("sim/kwz-sim")));
-  sim.setArguments({"--controller", "addr=1,chamber=hot"});
-  sim.start();
-  ASSERT_TRUE(sim.waitForFinished(5000));
-  EXPECT_EQ(sim.exitCode(), 2);
-  EXPECT_TRUE(QString::fromUtf8(sim.readAllStandardError()).contains(QStringLiteral("chamber=hot")));
+  EXPECT_FALSE(sim.start({"--controller", "addr=1,chamber=hot"}));
+  if (sim.process().state() != QProcess::NotRunning) {
+    ASSERT_TRUE(sim.process().waitForFinished(5000));
+  }
+  EXPECT_EQ(sim.process().exitCode(), 2);
+  EXPECT_TRUE(sim.errorOutput().contains(QStringLiteral("chamber=hot")));
 }
