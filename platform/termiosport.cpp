@@ -28,6 +28,16 @@ PortError openErrorKind(int err) {
   }
 }
 
+// A pseudo-terminal takes every setting but the parity bit (it carries no
+// parity), and glibc then reports EINVAL although the rest was applied.
+// Such a line is fine for us: only a real adapter's ninth bit matters.
+bool parityDroppedOnly(int fd, const termios& wanted) {
+  termios now{};
+  if (::tcgetattr(fd, &now) != 0) return false;
+  const tcflag_t ignore = PARENB;
+  return (now.c_cflag & ~ignore) == (wanted.c_cflag & ~ignore) && ::cfgetospeed(&now) == ::cfgetospeed(&wanted);
+}
+
 }  // namespace
 
 unsigned int termiosSpeed(int baud) {
@@ -132,8 +142,9 @@ PortError TermiosPort::apply() {
   const speed_t speed = termiosSpeed(baud_);
   ::cfsetispeed(&tio, speed);
   ::cfsetospeed(&tio, speed);
-  if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return fail(errno == EIO ? PortError::IoError : PortError::Other);
-  return PortError::None;
+  if (::tcsetattr(fd_, TCSANOW, &tio) == 0) return PortError::None;
+  if (errno == EINVAL && parity_ != Parity::None && parityDroppedOnly(fd_, tio)) return PortError::None;
+  return fail(errno == EIO ? PortError::IoError : PortError::Other);
 }
 
 bool TermiosPort::write(const QByteArray& bytes) {
