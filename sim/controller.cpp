@@ -377,8 +377,8 @@ Answer Controller::memoryData(std::int64_t atUs) {
   r.n = w.count;
   r.data = data;
   r.atUs = atUs;
-  Answer answer = spoil({{QByteArray(1, static_cast<char>(check)), config_.replyDelayUs}},
-                        Request::Framing::MemoryData, false);
+  Answer answer =
+      spoil({{QByteArray(1, static_cast<char>(check)), config_.replyDelayUs}}, Request::Framing::MemoryData, false);
   r.answered = !answer.isEmpty();
   record(r);
   return answer;
@@ -404,7 +404,7 @@ void Controller::runTelegram(const QByteArray& t) {
     case 17:  // take over the clock the PC left in the input registers
       if (profile_.clock == ClockKind::Binary) {
         state_.clock = decodeBinaryClock(readSpace(memory_, kBinaryClockInput, 7));
-            clockSetAtMs_ = clockNowMs();
+        clockSetAtMs_ = clockNowMs();
       }
       break;
     case 111:  // clear the registration buffer
@@ -436,11 +436,20 @@ Answer Controller::hearCrc(const WireByte& byte) {
       int expected = 0;
       switch (function) {
         case 0x04:
-        case 0x46: expected = 8; break;
-        case 0x41: expected = 10; break;  // six clock bytes in place of A and N
-        case 0x43: expected = 135; break;
-        case 0x44: expected = 7; break;
-        default: break;
+        case 0x46:
+          expected = 8;
+          break;
+        case 0x41:
+          expected = 10;
+          break;  // six clock bytes in place of A and N
+        case 0x43:
+          expected = 135;
+          break;
+        case 0x44:
+          expected = 7;
+          break;
+        default:
+          break;
       }
       asBlock = expected == n;
     }
@@ -490,7 +499,7 @@ Answer Controller::blockFrame(const QByteArray& f, std::int64_t atUs) {
     case 0x41: {
       r.data = f.mid(2, 6);
       state_.clock = SimClock{byteAt(f, 2), byteAt(f, 3), byteAt(f, 4), byteAt(f, 5), byteAt(f, 6), byteAt(f, 7)};
-        clockSetAtMs_ = clockNowMs();
+      clockSetAtMs_ = clockNowMs();
       answer = shortAnswer(config_.address, r.code);
       break;
     }

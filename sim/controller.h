@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QPair>
 #include <QMutex>
+#include <QPair>
 #include <QString>
 #include <cstdint>
 #include <optional>

@@ -64,7 +64,7 @@ struct ControllerState {
   HoursMinutes cycleTime;  // elapsed; pvx914 shows the remainder itself
   int cycleSeconds = 0;    // tdz6000 counts seconds too
 
-  std::array<bool, 24> relays{};  // relay 1 first
+  std::array<bool, 24> relays{};                   // relay 1 first
   QString productId = QStringLiteral("00000000");  // eight digit characters
 
   SimClock clock;
@@ -91,7 +91,7 @@ struct ControllerState {
   int counterII = 0;
 
   // tdz6000
-  double smoke = 0;  // smoke generator temperature, degrees
+  double smoke = 0;     // smoke generator temperature, degrees
   int statusBits1 = 0;  // bit 2: a process is running
   int statusBits2 = 0;
   int alarm = 0;

@@ -23,16 +23,16 @@ Relays listed(std::initializer_list<RelayBit> bits) {
 
 // How the outputs are wired to the state block bytes in each family.
 const Relays kWiringF = sequential({40, 41, 42});
-const Relays kWiringA = listed({{40, 0}, {40, 1}, {40, 2}, {41, 0}, {40, 3}, {40, 7}, {40, 4}, {40, 5}, {41, 1},
-                                {40, 6}, {41, 2}, {41, 3}});
+const Relays kWiringA = listed(
+    {{40, 0}, {40, 1}, {40, 2}, {41, 0}, {40, 3}, {40, 7}, {40, 4}, {40, 5}, {41, 1}, {40, 6}, {41, 2}, {41, 3}});
 const Relays kWiringB = listed({{40, 0}, {40, 1}, {40, 2}, {41, 3}, {40, 4}, {40, 5}, {41, 6}, {40, 7}});
 const Relays kWiringC = listed({{40, 7}, {40, 1}, {40, 2}, {40, 3}});
 const Relays kWiringD = sequential({40});
 // tdz6000: data bytes of its state answer (frame byte = data byte + 5).
 const Relays kWiringT = sequential({37, 36, 35});
 
-TypeProfile make(const char* model, Family family, ClockKind clock, bool fromOne, const Relays& relays,
-                 int running = 2, int stopped = 1) {
+TypeProfile make(const char* model, Family family, ClockKind clock, bool fromOne, const Relays& relays, int running = 2,
+                 int stopped = 1) {
   TypeProfile p;
   p.model = QString::fromLatin1(model);
   p.typeText = p.model == QLatin1String("tdz6000") ? p.model : QStringLiteral("TYP: ") + p.model;
@@ -82,8 +82,8 @@ TypeProfile profileFor(const QString& typeOrModel) {
 QString defaultTypeField(const QString& typeText) {
   // The firmware prints its model in capitals after "TYP: "; the PC lower-cases
   // everything but the first three characters. A tdz6000 prints itself bare.
-  QString field = typeText.startsWith(QLatin1String("TYP: ")) ? QStringLiteral("TYP: ") + typeText.mid(5).toUpper()
-                                                                : typeText;
+  QString field =
+      typeText.startsWith(QLatin1String("TYP: ")) ? QStringLiteral("TYP: ") + typeText.mid(5).toUpper() : typeText;
   return field.leftJustified(13, QLatin1Char(' '), true);
 }
 

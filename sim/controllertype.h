@@ -24,7 +24,7 @@ struct TypeProfile {
   QString typeText;  // "TYP: pvx372", "tdz6000"
   Family family = Family::Unknown;
   ClockKind clock = ClockKind::None;
-  bool cycleFromOne = false;     // reports the cycle number as is (others report it one lower)
+  bool cycleFromOne = false;  // reports the cycle number as is (others report it one lower)
   std::array<RelayBit, 24> relays{};
   // Status byte that means "a process runs", used by the "running" shorthand.
   int runningStatus = 2;

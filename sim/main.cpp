@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kwz-sim: %s\n", error.toUtf8().constData());
       return 1;
     }
-    say(QStringLiteral("%1 %2 %3").arg(line->name(), server.devicePath(server.lineCount() - 1),
-                                       server.linkPath(server.lineCount() - 1)));
+    say(QStringLiteral("%1 %2 %3")
+            .arg(line->name(), server.devicePath(server.lineCount() - 1), server.linkPath(server.lineCount() - 1)));
   }
   say(QStringLiteral("ready"));
 
@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     }
   };
   while (!g_stop) {
-    server.pump(50, input >= 0 ? input : g_wake[0], input >= 0 ? std::function<void()>(onInput) : std::function<void()>());
+    server.pump(50, input >= 0 ? input : g_wake[0],
+                input >= 0 ? std::function<void()>(onInput) : std::function<void()>());
   }
   server.removeLinks();
   return 0;

@@ -53,7 +53,8 @@ bool parseClock(const QString& text, ControllerState& s) {
     s.clockRunning = true;
     return true;
   }
-  static const QRegularExpression re(QStringLiteral(R"(^\s*(\d{1,4})-(\d{1,2})-(\d{1,2})[ T](\d{1,2}):(\d{1,2}):(\d{1,2})\s*$)"));
+  static const QRegularExpression re(
+      QStringLiteral(R"(^\s*(\d{1,4})-(\d{1,2})-(\d{1,2})[ T](\d{1,2}):(\d{1,2}):(\d{1,2})\s*$)"));
   const auto m = re.match(text);
   if (!m.hasMatch()) return false;
   s.clock = SimClock{m.captured(1).toInt() % 100, m.captured(2).toInt(), m.captured(3).toInt(),
@@ -105,7 +106,8 @@ QString applyState(ControllerState& s, const TypeProfile& type, const QString& k
   if (key == QLatin1String("set-core")) return realField(s.setCore);
   if (key == QLatin1String("set-humidity")) return intField(s.setHumidity, 0, 255);
   if (key == QLatin1String("delta")) return realField(s.delta);
-  if (key == QLatin1String("set-cycle")) return parseTime(value, s.setCycleTime, nullptr) ? QString() : badValue(key, value);
+  if (key == QLatin1String("set-cycle"))
+    return parseTime(value, s.setCycleTime, nullptr) ? QString() : badValue(key, value);
   if (key == QLatin1String("cycle-time"))
     return parseTime(value, s.cycleTime, &s.cycleSeconds) ? QString() : badValue(key, value);
   if (key == QLatin1String("relays")) {
@@ -158,9 +160,9 @@ QString applyState(ControllerState& s, const TypeProfile& type, const QString& k
 }
 
 bool isConfigKey(const QString& key) {
-  static const QStringList keys{QStringLiteral("addr"),        QStringLiteral("type"),      QStringLiteral("proto"),
-                                QStringLiteral("speed"),       QStringLiteral("typefield"), QStringLiteral("reply-delay"),
-                                QStringLiteral("data-delay"),  QStringLiteral("line")};
+  static const QStringList keys{
+      QStringLiteral("addr"),      QStringLiteral("type"),        QStringLiteral("proto"),      QStringLiteral("speed"),
+      QStringLiteral("typefield"), QStringLiteral("reply-delay"), QStringLiteral("data-delay"), QStringLiteral("line")};
   return keys.contains(key);
 }
 
@@ -186,8 +188,10 @@ QList<QPair<QString, QString>> splitSettings(const QString& text, QString* error
   QStringList items;
   for (QChar c : text) {
     if (!quote.isNull()) {
-      if (c == quote) quote = QChar();
-      else current += c;
+      if (c == quote)
+        quote = QChar();
+      else
+        current += c;
     } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
       quote = c;
     } else if (c == QLatin1Char(',')) {

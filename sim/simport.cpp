@@ -10,9 +10,12 @@ namespace {
 
 const char* parityName(platform::Parity p) {
   switch (p) {
-    case platform::Parity::Mark: return "mark";
-    case platform::Parity::Space: return "space";
-    case platform::Parity::None: break;
+    case platform::Parity::Mark:
+      return "mark";
+    case platform::Parity::Space:
+      return "space";
+    case platform::Parity::None:
+      break;
   }
   return "none";
 }

@@ -224,7 +224,8 @@ QByteArray encodePrefixedState(const ControllerState& s, const SimClock& clock) 
 
 QString identificationText(const QString& typeField, const ControllerState& state) {
   QString head = QStringLiteral("STEROWNIK KOMORY TERMICZNEJ  NR FABR. %1").arg(state.productId);
-  QString tail = QStringLiteral(" WERSJA %1.%2").arg(state.versionMajor).arg(state.versionMinor, 2, 10, QLatin1Char('0'));
+  QString tail =
+      QStringLiteral(" WERSJA %1.%2").arg(state.versionMajor).arg(state.versionMinor, 2, 10, QLatin1Char('0'));
   return head.leftJustified(60, QLatin1Char(' '), true) + typeField.leftJustified(13, QLatin1Char(' '), true) +
          tail.leftJustified(128 - 73, QLatin1Char(' '), true);
 }

@@ -17,8 +17,7 @@ constexpr int kStateBlockBytes = 93;
 // status, program, cycle, set values, times, temperatures, relays by the
 // type's wiring, product id, buffer counters, the protocol 1 clock and
 // version. `block` grows to kStateBlockBytes if shorter.
-void encodeStateBlock(const TypeProfile& type, const ControllerState& state, const SimClock& clock,
-                      QByteArray& block);
+void encodeStateBlock(const TypeProfile& type, const ControllerState& state, const SimClock& clock, QByteArray& block);
 
 // pvn417's own block (protocol 1, register 0x1600).
 void encodeTumblerBlock(const ControllerState& state, const SimClock& clock, QByteArray& block);

@@ -33,8 +33,8 @@ class Faults : public ::testing::TestWithParam<int> {
          [](SimPort& p) { sendPlain(p, blockRequest(1, 4, 0x0200, 128)); }, 261},
         {"protocol 1 identification", "pvx5300", Protocol::Block,
          [](SimPort& p) { sendPlain(p, blockRequest(1, 0x46, 0, 0)); }, 136},
-        {"tdz6000 framing", "tdz6000", Protocol::Block,
-         [](SimPort& p) { sendPlain(p, prefixedRequest(1, 0x46, 0)); }, 47},
+        {"tdz6000 framing", "tdz6000", Protocol::Block, [](SimPort& p) { sendPlain(p, prefixedRequest(1, 0x46, 0)); },
+         47},
     };
   }
 

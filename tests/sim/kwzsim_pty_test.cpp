@@ -1,10 +1,9 @@
 // kwz-sim over pseudo-terminals, with a plain termios client as the PC.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -52,8 +51,10 @@ class Terminal {
     ::cfmakeraw(&t);
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
-    if (twoStopBits) t.c_cflag |= CSTOPB;
-    else t.c_cflag &= ~CSTOPB;
+    if (twoStopBits)
+      t.c_cflag |= CSTOPB;
+    else
+      t.c_cflag &= ~CSTOPB;
     ::tcsetattr(fd_, TCSANOW, &t);
   }
 

@@ -9,7 +9,8 @@ using namespace sim;
 
 TEST(Settings, SplitKeepsQuotedCommasAndSpaces) {
   QString error;
-  const auto s = splitSettings(QStringLiteral("addr=3, type=\"TYP: pvx372\",clock='2026-01-02 03:04:05',x=\"a,b\""), &error);
+  const auto s =
+      splitSettings(QStringLiteral("addr=3, type=\"TYP: pvx372\",clock='2026-01-02 03:04:05',x=\"a,b\""), &error);
   ASSERT_TRUE(error.isEmpty()) << error.toStdString();
   ASSERT_EQ(s.size(), 4);
   EXPECT_EQ(s[0], qMakePair(QStringLiteral("addr"), QStringLiteral("3")));
@@ -26,12 +27,20 @@ TEST(Settings, StateValuesAndTheirErrors) {
     const char* key;
     const char* value;
   };
-  for (const Good& g : std::initializer_list<Good>{{"type", "pv900kor"}, {"addr", "12"}, {"proto", "1"},
-                                                   {"speed", "19200"}, {"running", "1"}, {"chamber", "-3.5"},
-                                                   {"set-cycle", "01:30"}, {"cycle-time", "00:45"},
-                                                   {"relays", "101"}, {"product", "12345678"},
-                                                   {"clock", "2026-13-40 25:61:00"}, {"version", "3.07"},
-                                                   {"zone2", "5/-2/80"}, {"fault", "late:2:1:3000"}})
+  for (const Good& g : std::initializer_list<Good>{{"type", "pv900kor"},
+                                                   {"addr", "12"},
+                                                   {"proto", "1"},
+                                                   {"speed", "19200"},
+                                                   {"running", "1"},
+                                                   {"chamber", "-3.5"},
+                                                   {"set-cycle", "01:30"},
+                                                   {"cycle-time", "00:45"},
+                                                   {"relays", "101"},
+                                                   {"product", "12345678"},
+                                                   {"clock", "2026-13-40 25:61:00"},
+                                                   {"version", "3.07"},
+                                                   {"zone2", "5/-2/80"},
+                                                   {"fault", "late:2:1:3000"}})
     EXPECT_EQ(applySetting(spec, QString::fromLatin1(g.key), QString::fromLatin1(g.value)), QString()) << g.key;
   EXPECT_EQ(spec.config.address, 12);
   EXPECT_EQ(spec.config.protocol, Protocol::Block);
@@ -49,16 +58,22 @@ TEST(Settings, StateValuesAndTheirErrors) {
   EXPECT_EQ(spec.faults[0].skip, 1);
   EXPECT_EQ(spec.faults[0].param, 3000);
 
-  for (const Good& bad : std::initializer_list<Good>{{"addr", "300"}, {"proto", "2"}, {"chamber", "hot"},
-                                                     {"relays", "12"}, {"product", "123"}, {"clock", "yesterday"},
-                                                     {"fault", "explode"}, {"fault", "late:x"}, {"colour", "red"}})
+  for (const Good& bad : std::initializer_list<Good>{{"addr", "300"},
+                                                     {"proto", "2"},
+                                                     {"chamber", "hot"},
+                                                     {"relays", "12"},
+                                                     {"product", "123"},
+                                                     {"clock", "yesterday"},
+                                                     {"fault", "explode"},
+                                                     {"fault", "late:x"},
+                                                     {"colour", "red"}})
     EXPECT_NE(applySetting(spec, QString::fromLatin1(bad.key), QString::fromLatin1(bad.value)), QString()) << bad.key;
 }
 
 TEST(CommandLine, LinesControllersAndLineSpeed) {
-  const CommandLine cl = parseCommandLine({"--dir", "/tmp/x", "--line", "COM2", "--controller",
-                                           "addr=1,type=pvx372,chamber=80.5", "--controller",
-                                           "line=COM3,addr=2,type=tdz6000,proto=1,running=1", "--line-speed"});
+  const CommandLine cl =
+      parseCommandLine({"--dir", "/tmp/x", "--line", "COM2", "--controller", "addr=1,type=pvx372,chamber=80.5",
+                        "--controller", "line=COM3,addr=2,type=tdz6000,proto=1,running=1", "--line-speed"});
   ASSERT_TRUE(cl.error.isEmpty()) << cl.error.toStdString();
   EXPECT_EQ(cl.dir, QStringLiteral("/tmp/x"));
   ASSERT_EQ(cl.plant.lines.size(), 2);
@@ -117,7 +132,8 @@ TEST(ControlCommands, SetFaultAndClear) {
   Controller* c = simulator.line(QStringLiteral("COM1"))->find(1);
   ASSERT_NE(c, nullptr);
 
-  EXPECT_EQ(simulator.command(QStringLiteral("set COM1 1 chamber=65.5,clock=2026-02-03 04:05:06")), QStringLiteral("ok"));
+  EXPECT_EQ(simulator.command(QStringLiteral("set COM1 1 chamber=65.5,clock=2026-02-03 04:05:06")),
+            QStringLiteral("ok"));
   EXPECT_EQ(c->state().measuredChamber, 65.5);
   EXPECT_EQ(c->state().clock, (SimClock{26, 2, 3, 4, 5, 6}));
   EXPECT_EQ(simulator.command(QStringLiteral("fault COM1 1 noanswer:0")), QStringLiteral("ok"));

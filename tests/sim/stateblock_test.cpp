@@ -1,10 +1,10 @@
 // The simulator's own encoding of controller states, byte by byte.
+#include "sim/stateblock.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <vector>
-
-#include "sim/stateblock.h"
 
 using namespace sim;
 
@@ -39,11 +39,11 @@ TEST(StateBlock, SmallFamilyFieldsLandOnTheirBytes) {
 
   ASSERT_GE(b.size(), kStateBlockBytes);
   const std::map<int, int> expected{
-      {0, 2},   {8, 7},    {9, 3},  // pvx372 counts cycles from 1: reported as is
-      {10, 1},  {11, 30},  {12, 80},  {14, 72}, {16, 55}, {17, 15}, {26, 0}, {27, 45},
-      {28, 0x25}, {29, 0x03},  // 805 tenths
+      {0, 2},     {8, 7},     {9, 3},  // pvx372 counts cycles from 1: reported as is
+      {10, 1},    {11, 30},   {12, 80}, {14, 72}, {16, 55}, {17, 15}, {26, 0}, {27, 45}, {28, 0x25},
+      {29, 0x03},              // 805 tenths
       {32, 0x7B}, {33, 0x80},  // 123 tenths, sign bit
-      {34, 60}, {70, 2}, {71, 0}, {72, 2}, {73, 4}, {74, 0}, {75, 9}, {76, 1}, {77, 7},
+      {34, 60},   {70, 2},    {71, 0},  {72, 2},  {73, 4},  {74, 0},  {75, 9}, {76, 1},  {77, 7},
   };
   for (const auto& [byte, value] : expected) EXPECT_EQ(at(b, byte), value) << "byte " << byte;
 }
@@ -64,7 +64,8 @@ TEST(StateBlock, EachRelayLightsExactlyItsWiredBit) {
   Map full;
   for (int byte = 40; byte <= 42; ++byte)
     for (int bit = 0; bit < 8; ++bit) full.push_back({byte, bit});
-  const Map a{{40, 0}, {40, 1}, {40, 2}, {41, 0}, {40, 3}, {40, 7}, {40, 4}, {40, 5}, {41, 1}, {40, 6}, {41, 2}, {41, 3}};
+  const Map a{{40, 0}, {40, 1}, {40, 2}, {41, 0}, {40, 3}, {40, 7},
+              {40, 4}, {40, 5}, {41, 1}, {40, 6}, {41, 2}, {41, 3}};
   const Map b{{40, 0}, {40, 1}, {40, 2}, {41, 3}, {40, 4}, {40, 5}, {41, 6}, {40, 7}};
   const Map c{{40, 7}, {40, 1}, {40, 2}, {40, 3}};
   const std::vector<std::pair<const char*, Map>> types{
@@ -124,7 +125,8 @@ TEST(StateBlock, ProtocolOneCountersClockAndVersion) {
 TEST(StateBlock, EncoderKeepsBytesItDoesNotOwn) {
   QByteArray block(kStateBlockBytes, '\x5A');
   encodeStateBlock(profileFor(QStringLiteral("pvx5300")), ControllerState{}, SimClock{}, block);
-  for (int free : {1, 2, 3, 4, 5, 6, 7, 13, 15, 23, 24, 25, 30, 31, 35, 43, 69}) EXPECT_EQ(at(block, free), 0x5A) << free;
+  for (int free : {1, 2, 3, 4, 5, 6, 7, 13, 15, 23, 24, 25, 30, 31, 35, 43, 69})
+    EXPECT_EQ(at(block, free), 0x5A) << free;
 }
 
 TEST(StateBlock, TumblerKeepsItsOwnLayout) {
@@ -145,9 +147,9 @@ TEST(StateBlock, TumblerKeepsItsOwnLayout) {
   QByteArray b;
   encodeTumblerBlock(s, s.clock, b);
   const std::map<int, int> expected{
-      {0, 0x42}, {8, 4},  {9, 1},  {10, 15}, {11, 1},  {12, 3},  {13, 12}, {14, 80}, {15, 85}, {16, 14},
-      {17, 8},   {18, 5}, {19, 6}, {26, 0},  {27, 40}, {28, 91}, {29, 72}, {40, 0x81}, {85, 26}, {86, 2},
-      {87, 28},  {88, 23}, {89, 59}, {90, 1},
+      {0, 0x42}, {8, 4},     {9, 1},   {10, 15}, {11, 1},  {12, 3},  {13, 12}, {14, 80},
+      {15, 85},  {16, 14},   {17, 8},  {18, 5},  {19, 6},  {26, 0},  {27, 40}, {28, 91},
+      {29, 72},  {40, 0x81}, {85, 26}, {86, 2},  {87, 28}, {88, 23}, {89, 59}, {90, 1},
   };
   for (const auto& [byte, value] : expected) EXPECT_EQ(at(b, byte), value) << "byte " << byte;
 }
@@ -198,10 +200,10 @@ TEST(StateBlock, PrefixedStateDataBytes) {
   ASSERT_EQ(d.size(), kPrefixedStateDataBytes);
   // Keys are frame byte numbers; data byte = frame byte - 5.
   const std::map<int, int> frame{
-      {5, 26},    {6, 1},     {7, 2},  {8, 3},  {9, 4},    {10, 5},    {11, 0xFF}, {12, 0x83}, {13, 0x02},
-      {14, 0xC8}, {15, 45},   {17, 1}, {18, 2}, {19, 0x0F}, {20, 0xFF}, {22, 4},    {23, 0x81}, {24, 17},
-      {25, 2},    {26, 4},    {27, 9}, {28, 2}, {29, 10},  {30, 0x03}, {31, 0x57}, {32, 0x02}, {33, 0xD0},
-      {34, 60},   {36, 1},    {37, 2}, {38, 3}, {40, 0x80}, {41, 0x02}, {42, 0x01}, {43, 0x09}, {44, 0xC4},
+      {5, 26},    {6, 1},   {7, 2},  {8, 3},  {9, 4},     {10, 5},    {11, 0xFF}, {12, 0x83}, {13, 0x02},
+      {14, 0xC8}, {15, 45}, {17, 1}, {18, 2}, {19, 0x0F}, {20, 0xFF}, {22, 4},    {23, 0x81}, {24, 17},
+      {25, 2},    {26, 4},  {27, 9}, {28, 2}, {29, 10},   {30, 0x03}, {31, 0x57}, {32, 0x02}, {33, 0xD0},
+      {34, 60},   {36, 1},  {37, 2}, {38, 3}, {40, 0x80}, {41, 0x02}, {42, 0x01}, {43, 0x09}, {44, 0xC4},
   };
   for (const auto& [byte, value] : frame) EXPECT_EQ(at(d, byte - 5), value) << "frame byte " << byte;
 }
