@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/clock.h"
+#include "link/checksums.h"
 #include "link/telegramguards.h"
-#include "sim/checksums.h"
 #include "sim/stateblock.h"
 
 namespace sim {
@@ -84,7 +84,7 @@ QByteArray blockAnswer(int address, int function, const QByteArray& payloadIn) {
   a.append(static_cast<char>(length >> 8));
   a.append(static_cast<char>(length & 0xFF));
   a.append(payload);
-  appendCrc(a);
+  a = kwzlink::withCrc(a);
   return a;
 }
 
@@ -93,7 +93,7 @@ QByteArray shortAnswer(int address, int function, int status = 0) {
   a.append(static_cast<char>(address));
   a.append(static_cast<char>(function));
   a.append(static_cast<char>(status));
-  appendCrc(a);
+  a = kwzlink::withCrc(a);
   return a;
 }
 
@@ -317,7 +317,7 @@ bool Controller::validMemoryFrame() const {
   if (byteAt(f, 1) != (~byteAt(f, 0) & 0xFF)) return false;
   for (int i : {3, 4, 5, 6, 9, 10, 11})
     if (f[i] != 0) return false;
-  if (byteAt(f, 14) != xorCheck(QByteArrayView(f).first(14))) return false;
+  if (byteAt(f, 14) != kwzlink::xorCheck(f.left(14))) return false;
   const int command = byteAt(f, 2);
   return command >= 10 && command <= 16;
 }
@@ -340,7 +340,7 @@ Answer Controller::memoryFrame(const QByteArray& f, std::int64_t atUs) {
       refreshMemory();
       const QByteArray data = readSpace(r.code == 12 ? identRom_ : memory_, r.a, r.n);
       QByteArray tail = data;
-      tail.append(static_cast<char>(xorCheck(data)));
+      tail.append(static_cast<char>(kwzlink::xorCheck(data)));
       answer.append({tail, config_.dataDelayUs});
       isRead = true;
       break;
@@ -364,7 +364,7 @@ Answer Controller::memoryData(std::int64_t atUs) {
   pendingWrite_.reset();
   const QByteArray data = w.data.left(w.count);
   const std::uint8_t check = static_cast<std::uint8_t>(w.data.back());
-  if (check != xorCheck(data)) return {};  // the firmware drops a write whose check fails
+  if (check != kwzlink::xorCheck(data)) return {};  // the firmware drops a write whose check fails
 
   writeSpace(memory_, w.address, data);
   takeClockFromMemory(w.address, w.count);
@@ -455,7 +455,7 @@ Answer Controller::hearCrc(const WireByte& byte) {
     }
     const bool asPrefixed = prefixed && n >= 7 && wordBe(tail, 3) == n;
     if (!asBlock && !asPrefixed) continue;
-    if (!crcOk(tail)) continue;
+    if (!kwzlink::crcMatches(tail)) continue;
     crcRx_.clear();
     if (byteAt(tail, 0) != config_.address) return {};
     // A tdz6000's own requests announce their length; a block request never
@@ -482,7 +482,7 @@ Answer Controller::blockFrame(const QByteArray& f, std::int64_t atUs) {
       answer.append(f[1]);
       answer.append(static_cast<char>((2 * r.n) & 0xFF));
       answer.append(readSpace(registers_, r.a * 2, r.n * 2));
-      appendCrc(answer);
+      answer = kwzlink::withCrc(answer);
       break;
     }
     case 0x46: {
@@ -526,14 +526,7 @@ Answer Controller::blockFrame(const QByteArray& f, std::int64_t atUs) {
     default:
       break;
   }
-  if (answer.isEmpty()) {
-    record(r);
-    return {};
-  }
-  Answer out = spoil({{answer, config_.replyDelayUs}}, Request::Framing::Block, true);
-  r.answered = !out.isEmpty();
-  record(r);
-  return out;
+  return answerRequest(r, answer);
 }
 
 Answer Controller::prefixedFrame(const QByteArray& f, std::int64_t atUs) {
@@ -552,13 +545,16 @@ Answer Controller::prefixedFrame(const QByteArray& f, std::int64_t atUs) {
     answer.append(static_cast<char>(total >> 8));
     answer.append(static_cast<char>(total & 0xFF));
     answer.append(data);
-    appendCrc(answer);
+    answer = kwzlink::withCrc(answer);
   }
-  if (answer.isEmpty()) {
-    record(r);
-    return {};
-  }
-  Answer out = spoil({{answer, config_.replyDelayUs}}, Request::Framing::Prefixed, true);
+  return answerRequest(r, answer);
+}
+
+// A CRC-framed request ends here: recorded, and answered unless it asked for
+// something this controller does not serve or a fault keeps it silent.
+Answer Controller::answerRequest(Request& r, const QByteArray& answer) {
+  Answer out;
+  if (!answer.isEmpty()) out = spoil({{answer, config_.replyDelayUs}}, r.framing, true);
   r.answered = !out.isEmpty();
   record(r);
   return out;
@@ -607,7 +603,7 @@ Answer Controller::spoil(Answer answer, Request::Framing framing, bool isRead) {
       if (framing == Request::Framing::Prefixed) {
         first[2] = static_cast<char>(first[2] ^ 0x01);
         first.chop(2);
-        appendCrc(first);
+        first = kwzlink::withCrc(first);
         return answer;
       }
       // Protocol 1: the Modbus exception answer, "illegal function".

@@ -122,6 +122,7 @@ class Controller {
   Answer blockFrame(const QByteArray& frame, std::int64_t atUs);
   Answer prefixedFrame(const QByteArray& frame, std::int64_t atUs);
   void applyState(ControllerState changed, const SimClock& shownClock);
+  Answer answerRequest(Request& request, const QByteArray& answer);
   Answer spoil(Answer answer, Request::Framing framing, bool isRead);
   void record(Request request);
   void refreshMemory();

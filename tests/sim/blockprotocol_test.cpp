@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/clock.h"
-#include "sim/checksums.h"
+#include "link/checksums.h"
 #include "sim/stateblock.h"
 #include "tests/sim/simclient.h"
 
@@ -11,15 +11,8 @@ using namespace simtest;
 
 namespace {
 
-class BlockProtocol : public ::testing::Test {
+class BlockProtocol : public LineTest {
  protected:
-  TestClock clock;
-  ScopedClock scoped{&clock};
-  Line line;
-  SimPort port{line};
-
-  void SetUp() override { ASSERT_EQ(port.open(), platform::PortError::None); }
-
   Controller& add(int address, const char* type, Protocol protocol = Protocol::Block) {
     return line.add(controllerConfig(address, QString::fromLatin1(type), protocol));
   }
@@ -34,19 +27,6 @@ int at(const QByteArray& b, int i) { return static_cast<std::uint8_t>(b.at(i)); 
 
 }  // namespace
 
-TEST(Checksums, KnownValues) {
-  EXPECT_EQ(crc16("123456789"), 0x4B37);
-  EXPECT_EQ(xorCheck({}), 0x20);
-  EXPECT_EQ(xorCheck(QByteArray::fromHex("0102")), 0x23);
-  EXPECT_EQ(xorCheck(QByteArray::fromHex("01fe")), 0xFF);
-  QByteArray f("123456789");
-  appendCrc(f);
-  EXPECT_EQ(f.right(2), QByteArray::fromHex("374b"));
-  EXPECT_TRUE(crcOk(f));
-  f[0] = '0';
-  EXPECT_FALSE(crcOk(f));
-}
-
 TEST_F(BlockProtocol, RegisterReadAnswersTwoNPlusFiveBytes) {
   Controller& c = add(5, "pvx5300");
   c.updateState([](ControllerState& s) {
@@ -57,7 +37,7 @@ TEST_F(BlockProtocol, RegisterReadAnswersTwoNPlusFiveBytes) {
   ASSERT_EQ(answer.size(), 261);
   EXPECT_EQ(at(answer, 0), 5);
   EXPECT_EQ(at(answer, 1), 4);
-  EXPECT_TRUE(crcOk(answer));
+  EXPECT_TRUE(kwzlink::crcMatches(answer));
   const QByteArray data = answer.mid(3, 256);
   EXPECT_EQ(data, c.peekRegisters(0x0200, 128));
   EXPECT_EQ(at(data, 79), 0x58);
@@ -82,7 +62,7 @@ TEST_F(BlockProtocol, IdentificationBlockCarriesTheTextFromPayloadByte1) {
   const int length = at(answer, 3) << 8 | at(answer, 4);
   ASSERT_EQ(length, 132);
   ASSERT_EQ(answer.size(), 5 + length - 1);
-  EXPECT_TRUE(crcOk(answer));
+  EXPECT_TRUE(kwzlink::crcMatches(answer));
   EXPECT_EQ(answer.mid(5 + 1, 128), c.identificationText().toLatin1());
   EXPECT_EQ(answer.mid(5 + 1 + 60, 13), QByteArray("TYP: PVX6741 "));
 }
@@ -105,7 +85,7 @@ TEST_F(BlockProtocol, LengthFieldOf127) {
   QByteArray answer = exchange(blockRequest(1, 0x46, 0x0600, 0), 132);
   ASSERT_EQ(answer.size(), 132);
   EXPECT_EQ(at(answer, 3) << 8 | at(answer, 4), 127);
-  EXPECT_TRUE(crcOk(answer));
+  EXPECT_TRUE(kwzlink::crcMatches(answer));
   EXPECT_EQ(answer.mid(5, 125), payload);
   EXPECT_TRUE(collectFor(port, 100).isEmpty());
 
@@ -160,16 +140,16 @@ TEST_F(BlockProtocol, WritesAndBufferRequestsAnswerFiveBytes) {
     s.readPos = 0x2000;
   });
   QByteArray clockWrite = bytes({1, 0x41, 26, 5, 17, 8, 30, 0});
-  appendCrc(clockWrite);
+  clockWrite = kwzlink::withCrc(clockWrite);
   QByteArray answer = exchange(clockWrite, 5);
   ASSERT_EQ(answer.size(), 5);
   EXPECT_EQ(answer.left(2), bytes({1, 0x41}));
-  EXPECT_TRUE(crcOk(answer));
+  EXPECT_TRUE(kwzlink::crcMatches(answer));
   EXPECT_EQ(c.state().clock, (SimClock{26, 5, 17, 8, 30, 0}));
 
   QByteArray blockWrite = bytes({1, 0x43, 0x09, 0x05, 0x01});
   blockWrite.append(QByteArray(128, '\x11'));
-  appendCrc(blockWrite);
+  blockWrite = kwzlink::withCrc(blockWrite);
   answer = exchange(blockWrite, 5);
   ASSERT_EQ(answer.size(), 5);
   ASSERT_EQ(c.blockWrites().size(), 1);
@@ -177,7 +157,7 @@ TEST_F(BlockProtocol, WritesAndBufferRequestsAnswerFiveBytes) {
   EXPECT_EQ(c.blockWrites()[0].second, QByteArray(128, '\x11'));
 
   QByteArray clear = bytes({1, 0x44, 0, 0, 0});
-  appendCrc(clear);
+  clear = kwzlink::withCrc(clear);
   EXPECT_EQ(exchange(clear, 5).size(), 5);
   EXPECT_EQ(c.state().readPos, 0x4000);
 }
@@ -194,7 +174,7 @@ TEST_F(BlockProtocol, PrefixedStateAnswerEchoesTheRequestHead) {
   ASSERT_EQ(answer.size(), 47);
   EXPECT_EQ(answer.left(3), request.left(3));
   EXPECT_EQ(at(answer, 3) << 8 | at(answer, 4), 47);
-  EXPECT_TRUE(crcOk(answer));
+  EXPECT_TRUE(kwzlink::crcMatches(answer));
   EXPECT_EQ(answer.mid(5, 40), encodePrefixedState(tdz.state(), tdz.state().clock));
   EXPECT_EQ(at(answer, 24), 3);
   // The same controller identifies itself over protocol 1.

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/clock.h"
-#include "sim/checksums.h"
+#include "link/checksums.h"
 #include "tests/sim/simclient.h"
 
 using namespace sim;
@@ -18,13 +18,8 @@ struct Framing {
   int goodLength;
 };
 
-class Faults : public ::testing::TestWithParam<int> {
+class Faults : public LineTest, public ::testing::WithParamInterface<int> {
  protected:
-  TestClock clock;
-  ScopedClock scoped{&clock};
-  Line line;
-  SimPort port{line};
-
   static std::vector<Framing> framings() {
     return {
         {"protocol 0 read", "pvx5300", Protocol::Memory,
@@ -41,7 +36,6 @@ class Faults : public ::testing::TestWithParam<int> {
   Framing framing() const { return framings()[static_cast<std::size_t>(GetParam())]; }
 
   Controller& setUpController() {
-    EXPECT_EQ(port.open(), platform::PortError::None);
     return line.add(controllerConfig(1, QString::fromLatin1(framing().type), framing().protocol));
   }
 
@@ -52,6 +46,11 @@ class Faults : public ::testing::TestWithParam<int> {
 };
 
 int at(const QByteArray& b, int i) { return static_cast<std::uint8_t>(b.at(i)); }
+
+class FaultCounting : public LineTest {
+ protected:
+  Controller& c = line.add(ControllerConfig{});
+};
 
 }  // namespace
 
@@ -85,11 +84,11 @@ TEST_P(Faults, EachKindSpoilsTheAnswerAsNamed) {
   } else if (prefixed) {
     ASSERT_EQ(spoilt.size(), good.size());
     EXPECT_NE(spoilt[2], good[2]);
-    EXPECT_TRUE(crcOk(spoilt));
+    EXPECT_TRUE(kwzlink::crcMatches(spoilt));
   } else {
     ASSERT_EQ(spoilt.size(), 5);  // an exception answer
     EXPECT_EQ(at(spoilt, 1), at(good, 1) | 0x80);
-    EXPECT_TRUE(crcOk(spoilt));
+    EXPECT_TRUE(kwzlink::crcMatches(spoilt));
   }
 
   c.injectFault({FaultKind::BadCheck});
@@ -98,7 +97,7 @@ TEST_P(Faults, EachKindSpoilsTheAnswerAsNamed) {
   EXPECT_EQ(spoilt.chopped(1), good.chopped(1));
   EXPECT_NE(spoilt.back(), good.back());
   if (!memory) {
-    EXPECT_FALSE(crcOk(spoilt));
+    EXPECT_FALSE(kwzlink::crcMatches(spoilt));
   }
 
   c.injectFault({FaultKind::Truncated, 1, 0, 3});
@@ -116,13 +115,7 @@ TEST_P(Faults, EachKindSpoilsTheAnswerAsNamed) {
 
 INSTANTIATE_TEST_SUITE_P(AllFramings, Faults, ::testing::Range(0, 4));
 
-TEST(FaultCounting, SkipTimesAndPersistent) {
-  TestClock clock;
-  ScopedClock scoped(&clock);
-  Line line;
-  SimPort port(line);
-  port.open();
-  Controller& c = line.add(ControllerConfig{});
+TEST_F(FaultCounting, SkipTimesAndPersistent) {
   auto answered = [&] {
     sendMemory(port, memoryRequest(1, 10, 0x0200, 1));
     return !collectFor(port, 2000).isEmpty();
@@ -141,18 +134,12 @@ TEST(FaultCounting, SkipTimesAndPersistent) {
 
 // A protocol-0 write answers twice: the acknowledgement, then the
 // confirmation. Faults count both.
-TEST(FaultCounting, WriteConfirmationCanBeSpoiltOnItsOwn) {
-  TestClock clock;
-  ScopedClock scoped(&clock);
-  Line line;
-  SimPort port(line);
-  port.open();
-  Controller& c = line.add(ControllerConfig{});
+TEST_F(FaultCounting, WriteConfirmationCanBeSpoiltOnItsOwn) {
   auto write = [&] {
     sendMemory(port, memoryRequest(1, 15, 0x1600, 2));
     const QByteArray ack = collect(port, 1);
     QByteArray data = bytes({7, 8});
-    data.append(static_cast<char>(xorCheck(data)));
+    data.append(static_cast<char>(kwzlink::xorCheck(data)));
     port.write(data);
     return qMakePair(ack, collectFor(port, 2000));
   };
@@ -165,7 +152,7 @@ TEST(FaultCounting, WriteConfirmationCanBeSpoiltOnItsOwn) {
   c.injectFault({FaultKind::BadCheck, 1, 1, 0});
   std::tie(ack, confirmation) = write();
   ASSERT_EQ(confirmation.size(), 1);
-  EXPECT_NE(static_cast<std::uint8_t>(confirmation[0]), xorCheck(bytes({7, 8})));
+  EXPECT_NE(static_cast<std::uint8_t>(confirmation[0]), kwzlink::xorCheck(bytes({7, 8})));
 
   c.injectFault({FaultKind::NoAnswer});
   std::tie(ack, confirmation) = write();

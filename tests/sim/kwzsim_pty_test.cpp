@@ -9,29 +9,16 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "sim/checksums.h"
+#include "link/checksums.h"
 #include "sim/simprocess.h"
+#include "tests/sim/simclient.h"
 #include "tests/support/testdirs.h"
 
+using simtest::blockRequest;
+using simtest::bytes;
+using simtest::memoryRequest;
+
 namespace {
-
-QByteArray bytes(std::initializer_list<int> values) {
-  QByteArray out;
-  for (int v : values) out.append(static_cast<char>(v & 0xFF));
-  return out;
-}
-
-QByteArray memoryRequest(int address, int command, int a, int n) {
-  QByteArray f = bytes({address, ~address, command, 0, 0, 0, 0, a >> 8, a, 0, 0, 0, n >> 8, n});
-  f.append(static_cast<char>(sim::xorCheck(f)));
-  return f;
-}
-
-QByteArray blockRequest(int address, int function, int a, int n) {
-  QByteArray f = bytes({address, function, a >> 8, a, n >> 8, n});
-  sim::appendCrc(f);
-  return f;
-}
 
 // A serial line opened the way a program opens a port: raw, 8 data bits.
 class Terminal {
@@ -105,7 +92,7 @@ TEST_F(KwzSim, AnswersProtocolZeroAndOneOverItsTerminals) {
   EXPECT_EQ(answer[0], frame[14]);
   EXPECT_EQ(static_cast<std::uint8_t>(answer[1 + 8]), 7);
   EXPECT_EQ(static_cast<std::uint8_t>(answer[1 + 28]), 0x25);
-  EXPECT_EQ(static_cast<std::uint8_t>(answer[81]), sim::xorCheck(answer.mid(1, 80)));
+  EXPECT_EQ(static_cast<std::uint8_t>(answer[81]), kwzlink::xorCheck(answer.mid(1, 80)));
 
   Terminal com2(dir.path("lines/COM2"));
   ASSERT_TRUE(com2.ok());
@@ -113,7 +100,7 @@ TEST_F(KwzSim, AnswersProtocolZeroAndOneOverItsTerminals) {
   com2.send(blockRequest(5, 4, 0x0200, 128));
   const QByteArray registers = com2.receive(261, 2000);
   ASSERT_EQ(registers.size(), 261);
-  EXPECT_TRUE(sim::crcOk(registers));
+  EXPECT_TRUE(kwzlink::crcMatches(registers));
   EXPECT_EQ(static_cast<std::uint8_t>(registers[3 + 78]), 0x34);
   EXPECT_EQ(static_cast<std::uint8_t>(registers[3 + 79]), 0x12);
 }
@@ -190,7 +177,7 @@ TEST_F(KwzSim, PlantFileAndCleanExit) {
     ASSERT_TRUE(t.ok());
     t.setSpeed(B9600, true);
     QByteArray request = bytes({9, 0x46, 0, 0, 7});
-    sim::appendCrc(request);
+    request = kwzlink::withCrc(request);
     t.send(request);
     const QByteArray answer = t.receive(47, 2000);
     ASSERT_EQ(answer.size(), 47);

@@ -12,17 +12,13 @@ using namespace simtest;
 
 namespace {
 
-class LineSpeed : public ::testing::Test {
+class LineSpeed : public LineTest {
  protected:
-  TestClock clock;
-  ScopedClock scoped{&clock};
-  Line line;
-  SimPort port{line};
   Controller* c = nullptr;
 
   void SetUp() override {
+    LineTest::SetUp();
     line.setLineSpeedEmulation(true);
-    ASSERT_EQ(port.open(), platform::PortError::None);
     ControllerConfig config = controllerConfig(1, QStringLiteral("pvx372"));
     config.dataDelayUs = 0;
     c = &line.add(config);

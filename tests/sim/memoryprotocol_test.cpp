@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "common/clock.h"
+#include "link/checksums.h"
 #include "link/telegramguards.h"
-#include "sim/checksums.h"
 #include "sim/stateblock.h"
 #include "tests/sim/simclient.h"
 
@@ -15,16 +15,12 @@ using namespace simtest;
 
 namespace {
 
-class MemoryProtocol : public ::testing::Test {
+class MemoryProtocol : public LineTest {
  protected:
-  TestClock clock;
-  ScopedClock scoped{&clock};
-  Line line;
-  SimPort port{line};
   Controller* c = nullptr;
 
   void SetUp() override {
-    ASSERT_EQ(port.open(), platform::PortError::None);
+    LineTest::SetUp();
     c = &line.add(controllerConfig(1, QStringLiteral("pvx372")));
     c->updateState([](ControllerState& s) {
       s.measuredChamber = 80.5;
@@ -47,7 +43,7 @@ TEST_F(MemoryProtocol, ReadAnswersAcknowledgementThenDataAndCheck) {
   EXPECT_EQ(answer[0], frame[14]);
   const QByteArray data = answer.mid(1, 80);
   EXPECT_EQ(data, c->peekMemory(0x0200, 80));
-  EXPECT_EQ(static_cast<std::uint8_t>(answer[81]), xorCheck(data));
+  EXPECT_EQ(static_cast<std::uint8_t>(answer[81]), kwzlink::xorCheck(data));
   EXPECT_EQ(static_cast<std::uint8_t>(data[8]), 12);
   EXPECT_EQ(static_cast<std::uint8_t>(data[28]), 0x25);
   ASSERT_EQ(c->requests().size(), 1);
@@ -90,7 +86,7 @@ TEST_F(MemoryProtocol, SilentOnEveryFlawAndAnswersTheNextGoodFrame) {
     return f;
   };
   auto resealed = [](QByteArray f) {
-    f[14] = static_cast<char>(xorCheck(QByteArrayView(f).first(14)));
+    f[14] = static_cast<char>(kwzlink::xorCheck(f.left(14)));
     return f;
   };
   auto sendWith = [](QByteArray f, std::vector<platform::Parity> parities) {
@@ -159,7 +155,7 @@ TEST_F(MemoryProtocol, WriteIsConfirmedWithItsCheckByteAndSetsTheClock) {
   ASSERT_EQ(collect(port, 1), frame.mid(14, 1));
   const QByteArray digits = bytes({0, 3, 5, 4, 2, 1, 9, 0, 6, 0, 7, 0});  // 2007-06-09 12:45:30
   QByteArray data = digits;
-  data.append(static_cast<char>(xorCheck(digits)));
+  data.append(static_cast<char>(kwzlink::xorCheck(digits)));
   port.drain();
   Clock::current().sleepMs(100);
   port.write(data);
@@ -174,7 +170,7 @@ TEST_F(MemoryProtocol, WriteWithBadCheckIsNeitherStoredNorConfirmed) {
   sendMemory(port, memoryRequest(1, 15, 0x1600, 4));
   ASSERT_EQ(collect(port, 1).size(), 1);
   QByteArray data = bytes({1, 2, 3, 4});
-  data.append(static_cast<char>(xorCheck(data) ^ 0x01));
+  data.append(static_cast<char>(kwzlink::xorCheck(data) ^ 0x01));
   port.write(data);
   EXPECT_TRUE(collectFor(port, 1500).isEmpty());
   EXPECT_EQ(c->peekMemory(0x1600, 4), QByteArray(4, '\0'));
@@ -194,7 +190,7 @@ TEST_F(MemoryProtocol, TelegramRunsOnlyWithItsGuards) {
     sendMemory(port, memoryRequest(3, 15, a, static_cast<int>(data.size())));
     ASSERT_EQ(collect(port, 1).size(), 1);
     QByteArray d = data;
-    d.append(static_cast<char>(xorCheck(data)));
+    d.append(static_cast<char>(kwzlink::xorCheck(data)));
     port.write(d);
     ASSERT_EQ(collect(port, 1).size(), 1);
   };

@@ -1,7 +1,7 @@
 #include "tests/sim/simclient.h"
 
 #include "common/clock.h"
-#include "sim/checksums.h"
+#include "link/checksums.h"
 
 namespace simtest {
 
@@ -13,13 +13,13 @@ QByteArray bytes(std::initializer_list<int> values) {
 
 QByteArray memoryRequest(int address, int command, int a, int n) {
   QByteArray f = bytes({address, ~address, command, 0, 0, 0, 0, a >> 8, a, 0, 0, 0, n >> 8, n});
-  f.append(static_cast<char>(sim::xorCheck(f)));
+  f.append(static_cast<char>(kwzlink::xorCheck(f)));
   return f;
 }
 
 QByteArray blockRequest(int address, int function, int a, int n) {
   QByteArray f = bytes({address, function, a >> 8, a, n >> 8, n});
-  sim::appendCrc(f);
+  f = kwzlink::withCrc(f);
   return f;
 }
 
@@ -27,7 +27,7 @@ QByteArray prefixedRequest(int address, int function, int subCode, const QByteAr
   const int total = static_cast<int>(data.size()) + 7;
   QByteArray f = bytes({address, function, subCode, total >> 8, total});
   f.append(data);
-  sim::appendCrc(f);
+  f = kwzlink::withCrc(f);
   return f;
 }
 

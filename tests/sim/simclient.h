@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 
+#include "common/clock.h"
 #include "sim/simport.h"
 
 // The PC's side of a simulated line, written out by hand for the simulator's
@@ -26,5 +29,16 @@ QByteArray collect(sim::SimPort& port, int count, int maxMs = 1500);
 QByteArray collectFor(sim::SimPort& port, int ms);
 
 QByteArray bytes(std::initializer_list<int> values);
+
+// A line with a port open on it, under a virtual clock.
+class LineTest : public ::testing::Test {
+ protected:
+  TestClock clock;
+  ScopedClock scoped{&clock};
+  sim::Line line;
+  sim::SimPort port{line};
+
+  void SetUp() override { ASSERT_EQ(port.open(), platform::PortError::None); }
+};
 
 }  // namespace simtest
