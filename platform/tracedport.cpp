@@ -41,11 +41,13 @@ PortError TracedPort::configure(int baud, int stopBits, Parity parity) {
 
 bool TracedPort::write(const QByteArray& bytes) {
   qCDebug(lcSerial).noquote() << name() << "->" << hexDump(bytes);
+  written_ += bytes.size();
   return inner_->write(bytes);
 }
 
 QByteArray TracedPort::read(int maxCount) {
   QByteArray got = inner_->read(maxCount);
+  read_ += got.size();
   qCDebug(lcSerial).noquote() << name() << "<-" << hexDump(got);
   return got;
 }

@@ -22,6 +22,9 @@ class TracedPort final : public SerialPort {
  public:
   explicit TracedPort(std::unique_ptr<SerialPort> inner);
   SerialPort& inner() { return *inner_; }
+  // Bytes that went through since the port was made (benchmarks, service).
+  std::int64_t bytesWritten() const { return written_; }
+  std::int64_t bytesRead() const { return read_; }
 
   PortError open() override;
   void close() override;
@@ -42,6 +45,8 @@ class TracedPort final : public SerialPort {
 
  private:
   std::unique_ptr<SerialPort> inner_;
+  std::int64_t written_ = 0;
+  std::int64_t read_ = 0;
 };
 
 }  // namespace platform
