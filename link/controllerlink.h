@@ -11,6 +11,8 @@
 #include "link/identitycache.h"
 #include "link/portset.h"
 
+class StationSettings;
+
 // The process-wide state of the controller link. The windows write it
 // before a worker thread starts and the thread while it runs (one
 // transaction at a time); InterruptRequest is the one field the main thread
@@ -25,6 +27,11 @@ class ControllerLink {
   static constexpr int kDefaultFlushDelay = 200;
 
   static ControllerLink& instance();
+
+  // Takes the station's serial options: the alternative port for protocol 1,
+  // the tdz6000 thawing mode and the RS-485 mode of the eight ports ("RS 485
+  // -automat", port-type recognition).
+  void applyStationSettings(const StationSettings& settings);
 
   // Set by "Przerwij"; cleared when a transaction starts. While set every
   // wait ends at once and every failed read reports 201.

@@ -43,6 +43,11 @@ class LinkFixture : public ::testing::Test {
   platform::SerialPort& port();
   // The SimPorts the link made, in order (the primary port first).
   sim::SimPort& simPort(int i = 0) { return *made_.at(static_cast<std::size_t>(i)); }
+  // The settings calls of the primary port, made and opened if need be.
+  QStringList simPortCallsAfterOpen() {
+    port();
+    return simPort().calls();
+  }
   int portsMade() const { return static_cast<int>(made_.size()); }
   std::span<std::uint8_t> buffer() { return link.sharedBuffer(); }
   QByteArray bufferBytes(int count) const {

@@ -36,8 +36,9 @@ struct KwzRun {
   QByteArray err;
 };
 
-KwzRun kwz(const QStringList& args) {
+KwzRun kwz(const QStringList& args, const QString& workingDir = {}) {
   QProcess p;
+  if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
   p.start(testing_support::binary(QStringLiteral("cli/kwz")), args);
   p.waitForFinished(30000);
   return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
@@ -176,6 +177,17 @@ TEST_F(SimLine, KwzIdentifyPrintsTheTypeOrTheResult) {
            QStringLiteral("1"), QStringLiteral("--trace")});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(r.err.contains("-> 01 46 00 00 00 00")) << r.err.toStdString();
+}
+
+TEST_F(SimLine, KwzPortNumberGoesThroughWkwzIni) {
+  testing_support::TempDir dir;
+  testing_support::writeFile(dir.path(QStringLiteral("wkwz.ini")),
+                             "[Porty]\nCOM3=" + line(QStringLiteral("COM2")).toLocal8Bit() + "\n");
+  const KwzRun r = kwz({QStringLiteral("identify"), QStringLiteral("--port"), QStringLiteral("3"), QStringLiteral("--addr"),
+                        QStringLiteral("1"), QStringLiteral("--proto"), QStringLiteral("1")},
+                       dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+  EXPECT_EQ(r.out.trimmed(), QByteArray("TYP: pvx372"));
 }
 
 class FaultsOverPty : public SimLine {
