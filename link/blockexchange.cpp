@@ -34,10 +34,14 @@ ResultCode prepareAlternative(SerialPort** port) {
 
 QByteArray requestFor(int address, int function, int A, int N) {
   ControllerLink& l = link();
-  BlockFrame frame{static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(function),
-                   static_cast<std::uint16_t>(A), static_cast<std::uint16_t>(N), {}};
+  BlockFrame frame{static_cast<std::uint8_t>(address),
+                   static_cast<std::uint8_t>(function),
+                   static_cast<std::uint16_t>(A),
+                   static_cast<std::uint16_t>(N),
+                   {}};
   const char* shared = reinterpret_cast<const char*>(l.SharedBuffer.data());
-  if (function == blockfn::WriteShort) frame.data = QByteArray(shared, std::clamp(N, 0, ControllerLink::kSharedBufferSize));
+  if (function == blockfn::WriteShort)
+    frame.data = QByteArray(shared, std::clamp(N, 0, ControllerLink::kSharedBufferSize));
   if (function == blockfn::Write128) frame.data = QByteArray(shared, BlockFrame::kBlock128);
   return frame.bytes();
 }
@@ -48,8 +52,7 @@ void place(std::span<std::uint8_t> answer, const QByteArray& bytes) {
 
 }  // namespace
 
-ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, int N,
-                         std::span<std::uint8_t> answer) {
+ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, int N, std::span<std::uint8_t> answer) {
   ControllerLink& l = link();
   const bool alternative = l.alternativeDriver;
   SerialPort* port = &primary;
@@ -129,7 +132,8 @@ ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, 
       place(answer, got.mid(5));
       return rc::Ok;
     }
-    default: return rc::NothingExchanged;
+    default:
+      return rc::NothingExchanged;
   }
 }
 

@@ -154,20 +154,27 @@ QStringList StepNameList(const QString& typeText) {
 const RelayMap& relayMap(RelayMapId id) {
   static const RelayMap none{};
   static const RelayMap f = consecutive({40, 41, 42}, 24);
-  static const RelayMap a = makeMap({{40, 0}, {40, 1}, {40, 2}, {41, 0}, {40, 3}, {40, 7},
-                                     {40, 4}, {40, 5}, {41, 1}, {40, 6}, {41, 2}, {41, 3}});
+  static const RelayMap a = makeMap(
+      {{40, 0}, {40, 1}, {40, 2}, {41, 0}, {40, 3}, {40, 7}, {40, 4}, {40, 5}, {41, 1}, {40, 6}, {41, 2}, {41, 3}});
   static const RelayMap b = makeMap({{40, 0}, {40, 1}, {40, 2}, {41, 3}, {40, 4}, {40, 5}, {41, 6}, {40, 7}});
   static const RelayMap c = makeMap({{40, 7}, {40, 1}, {40, 2}, {40, 3}});
   static const RelayMap d = consecutive({40}, 8);
   static const RelayMap t = consecutive({42, 41, 40}, 24);
   switch (id) {
-    case RelayMapId::None: return none;
-    case RelayMapId::F: return f;
-    case RelayMapId::A: return a;
-    case RelayMapId::B: return b;
-    case RelayMapId::C: return c;
-    case RelayMapId::D: return d;
-    case RelayMapId::T: return t;
+    case RelayMapId::None:
+      return none;
+    case RelayMapId::F:
+      return f;
+    case RelayMapId::A:
+      return a;
+    case RelayMapId::B:
+      return b;
+    case RelayMapId::C:
+      return c;
+    case RelayMapId::D:
+      return d;
+    case RelayMapId::T:
+      return t;
   }
   return none;
 }
@@ -185,8 +192,7 @@ std::array<std::uint8_t, kRelayCount> decodeRelays(RelayMapId id, std::span<cons
 
 QString StatusText(const QString& typeText, int s) {
   const int index = TypeIndex(typeText);
-  const StatusVariant variant =
-      index < 0 ? StatusVariant::Common : kTable[static_cast<std::size_t>(index)].status;
+  const StatusVariant variant = index < 0 ? StatusVariant::Common : kTable[static_cast<std::size_t>(index)].status;
   switch (variant) {
     case StatusVariant::Pv900kor:
       if (s == 3) return QStringLiteral(" S T A R T ");
@@ -204,7 +210,8 @@ QString StatusText(const QString& typeText, int s) {
       if (bit(s, 5)) text = QStringLiteral("POPRAWIANIE PROGRAMU");
       return text;
     }
-    case StatusVariant::Common: break;
+    case StatusVariant::Common:
+      break;
   }
   if (s < 2) return QStringLiteral(" S T O P ");
   if (s == 2 || s == 3) return QStringLiteral(" S T A R T ");
@@ -217,22 +224,38 @@ QString StatusText(const QString& typeText, int s) {
 
 QString EventText(std::int32_t code) {
   switch (code) {
-    case 0: return {};
-    case 1: return QStringLiteral("Początek procesu");
-    case 2: return QStringLiteral("Zmiana cyklu");
-    case 3: return QStringLiteral("Koniec procesu");
-    case 4: return QStringLiteral(" P A U Z A");
-    case 5: return QStringLiteral("Początek procesu - RĘCZNY");
-    case 6: return QStringLiteral("Koniec procesu Ręczny");
-    case 7: return QStringLiteral("Koniec procesu - STOP");
-    case 8: return QStringLiteral("Uruchomienie po PAUZA/STOP");
-    case 9: return QStringLiteral("Zmiana parametrów zadanych - PROG-EDIT");
-    case 10: return QStringLiteral("Uruchomienie po zaniku zasilania");
-    case 11: return QStringLiteral("?");
-    case 12: return QStringLiteral("...");
-    case 14: return QStringLiteral("Rejestracja po zakończeniu procesu");
-    case std::numeric_limits<std::int32_t>::min(): return QStringLiteral("-/-");
-    default: break;
+    case 0:
+      return {};
+    case 1:
+      return QStringLiteral("Początek procesu");
+    case 2:
+      return QStringLiteral("Zmiana cyklu");
+    case 3:
+      return QStringLiteral("Koniec procesu");
+    case 4:
+      return QStringLiteral(" P A U Z A");
+    case 5:
+      return QStringLiteral("Początek procesu - RĘCZNY");
+    case 6:
+      return QStringLiteral("Koniec procesu Ręczny");
+    case 7:
+      return QStringLiteral("Koniec procesu - STOP");
+    case 8:
+      return QStringLiteral("Uruchomienie po PAUZA/STOP");
+    case 9:
+      return QStringLiteral("Zmiana parametrów zadanych - PROG-EDIT");
+    case 10:
+      return QStringLiteral("Uruchomienie po zaniku zasilania");
+    case 11:
+      return QStringLiteral("?");
+    case 12:
+      return QStringLiteral("...");
+    case 14:
+      return QStringLiteral("Rejestracja po zakończeniu procesu");
+    case std::numeric_limits<std::int32_t>::min():
+      return QStringLiteral("-/-");
+    default:
+      break;
   }
   if (code >= 101 && code <= 227) return QStringLiteral("Alarm %1").arg(code - 100);
   return QStringLiteral("Alarm %1").arg(code);

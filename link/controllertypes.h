@@ -44,8 +44,8 @@ std::span<const ControllerType> ControllerTypeTable();
 // the identified "TYP: pvx372" and the table's "typ: pvx372" give row 0; -1
 // when no row matches.
 int TypeIndex(const QString& text);
-QString TypeDisplayName(const QString& text);                   // empty when no row matches
-QString TypeTextOfDisplayName(const QString& displayName);      // exact; empty when none matches
+QString TypeDisplayName(const QString& text);               // empty when no row matches
+QString TypeTextOfDisplayName(const QString& displayName);  // exact; empty when none matches
 
 // The row of an identified TypeText, compared exactly ("TYP: " + model word,
 // or "tdz6000"); null for a text in no row.

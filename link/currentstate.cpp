@@ -97,8 +97,10 @@ ResultCode ReadCurrentState(platform::SerialPort& port, int address, int speed, 
       return result;
     }
     const Bytes clockBytes = buffer.first(kClockLength);
-    if (recorder) clock = binaryClock(clockBytes);
-    else if (layout && layout->clock == ClockKind::Digit) clock = digitClock(clockBytes);
+    if (recorder)
+      clock = binaryClock(clockBytes);
+    else if (layout && layout->clock == ClockKind::Digit)
+      clock = digitClock(clockBytes);
   } else {
     clock = blockClock(bytes);
     decodeBlockCounters(bytes, record);

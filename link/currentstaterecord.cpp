@@ -15,8 +15,8 @@ void CurrentStateRecord::clearLinkFields() {
 void CurrentStateRecord::fitTexts() {
   typeText = pstring::fit(typeText, kTypeTextCapacity);
   productId = pstring::fit(productId, kProductIdCapacity);
-  for (QString* v : {&measuredCore, &measuredChamber, &measuredHumidity, &setCore, &setChamber, &setHumidity,
-                     &time, &setCycleTime, &cycleTime})
+  for (QString* v : {&measuredCore, &measuredChamber, &measuredHumidity, &setCore, &setChamber, &setHumidity, &time,
+                     &setCycleTime, &cycleTime})
     *v = pstring::fit(*v, kValueCapacity);
   date = pstring::fit(date, kDateCapacity);
   version = pstring::fit(version, kVersionCapacity);

@@ -20,9 +20,7 @@ inline bool readExact(platform::SerialPort& port, int count, QByteArray* out) {
 
 // A failed read reports its step's code, or 201 when it failed because the
 // user interrupted the wait.
-inline ResultCode failedRead(ResultCode stepCode) {
-  return link().interrupted() ? rc::Interrupted : stepCode;
-}
+inline ResultCode failedRead(ResultCode stepCode) { return link().interrupted() ? rc::Interrupted : stepCode; }
 
 inline const std::uint8_t* u8(const QByteArray& b) { return reinterpret_cast<const std::uint8_t*>(b.constData()); }
 

@@ -32,7 +32,9 @@ QByteArray BlockFrame::bytes() const {
   b.append(static_cast<char>(address));
   b.append(static_cast<char>(function));
   switch (function) {
-    case blockfn::WriteShort: b.append(data); break;
+    case blockfn::WriteShort:
+      b.append(data);
+      break;
     case blockfn::Write128: {
       putWord(b, wordA);
       b.append(static_cast<char>(wordN >> 8));

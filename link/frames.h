@@ -52,7 +52,7 @@ struct BlockFrame {
   std::uint8_t function = 0;
   std::uint16_t wordA = 0;
   std::uint16_t wordN = 0;
-  QByteArray data;  // 0x41: the N bytes; 0x43: 128 bytes (cut or padded with 0)
+  QByteArray data;           // 0x41: the N bytes; 0x43: 128 bytes (cut or padded with 0)
   QByteArray bytes() const;  // CRC included
 };
 

@@ -17,8 +17,8 @@ namespace {
 constexpr int kIdentifyAddress = 0xFF50;
 constexpr int kIdentifyLength = 0x0110;  // 272
 constexpr int kTextLength = 128;
-constexpr int kTextInMemoryImage = 49;   // protocol 0: answer bytes 49..176
-constexpr int kTextInBlockPayload = 1;   // protocol 1: payload bytes 1..128
+constexpr int kTextInMemoryImage = 49;  // protocol 0: answer bytes 49..176
+constexpr int kTextInBlockPayload = 1;  // protocol 1: payload bytes 1..128
 constexpr int kAttempts = 3;
 
 }  // namespace

@@ -9,11 +9,16 @@ using platform::SerialPort;
 
 ResultCode resultOfPortError(PortError error) {
   switch (error) {
-    case PortError::None: return rc::Ok;
-    case PortError::InUse: return rc::PortInUse;
-    case PortError::NoDevice: return rc::PortMissing;
-    case PortError::IoError: return rc::PortIoError;
-    case PortError::Other: return rc::NoAnswer;
+    case PortError::None:
+      return rc::Ok;
+    case PortError::InUse:
+      return rc::PortInUse;
+    case PortError::NoDevice:
+      return rc::PortMissing;
+    case PortError::IoError:
+      return rc::PortIoError;
+    case PortError::Other:
+      return rc::NoAnswer;
   }
   return rc::NoAnswer;
 }

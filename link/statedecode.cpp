@@ -12,7 +12,9 @@ const QString kUnknownTime = QStringLiteral("**:**");
 
 namespace {
 
-int byteAt(Bytes b, int i) { return i >= 0 && static_cast<std::size_t>(i) < b.size() ? b[static_cast<std::size_t>(i)] : 0; }
+int byteAt(Bytes b, int i) {
+  return i >= 0 && static_cast<std::size_t>(i) < b.size() ? b[static_cast<std::size_t>(i)] : 0;
+}
 int wordLE(Bytes b, int i) { return byteAt(b, i) | (byteAt(b, i + 1) << 8); }
 QString decimal(int v) { return QString::number(v); }
 QString hhmm(int h, int m) { return QString::asprintf("%2.2d:%2.2d", h, m); }
@@ -119,7 +121,8 @@ void decodeBlockCounters(Bytes b, CurrentStateRecord& r) {
   r.readPos = wordLE(b, 80);
   r.blockCount = wordLE(b, 82);
   r.extraByte = byteAt(b, 84);
-  r.version = QStringLiteral(" Wersja ") + QString::asprintf(": %d.%2.2d -> %d", byteAt(b, 91), byteAt(b, 92), r.blockCount);
+  r.version =
+      QStringLiteral(" Wersja ") + QString::asprintf(": %d.%2.2d -> %d", byteAt(b, 91), byteAt(b, 92), r.blockCount);
 }
 
 void decodeTumblerBlock(Bytes b, CurrentStateRecord& r) {

@@ -20,11 +20,15 @@ PortError openErrorKind(int err) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-    case ENOTDIR: return PortError::NoDevice;
+    case ENOTDIR:
+      return PortError::NoDevice;
     case EBUSY:
-    case EWOULDBLOCK: return PortError::InUse;
-    case EIO: return PortError::IoError;
-    default: return PortError::Other;
+    case EWOULDBLOCK:
+      return PortError::InUse;
+    case EIO:
+      return PortError::IoError;
+    default:
+      return PortError::Other;
   }
 }
 
@@ -42,15 +46,24 @@ bool parityDroppedOnly(int fd, const termios& wanted) {
 
 unsigned int termiosSpeed(int baud) {
   switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return 0;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return 0;
   }
 }
 
@@ -130,9 +143,14 @@ PortError TermiosPort::apply() {
   tio.c_cflag |= CS8 | CLOCAL | CREAD;
   if (stopBits_ == 2) tio.c_cflag |= CSTOPB;
   switch (parity_) {
-    case Parity::None: break;
-    case Parity::Mark: tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case Parity::Space: tio.c_cflag |= PARENB | CMSPAR; break;
+    case Parity::None:
+      break;
+    case Parity::Mark:
+      tio.c_cflag |= PARENB | CMSPAR | PARODD;
+      break;
+    case Parity::Space:
+      tio.c_cflag |= PARENB | CMSPAR;
+      break;
   }
   // The parity bit only marks address bytes on their way out; answers are
   // taken whatever their ninth bit, never dropped or marked.

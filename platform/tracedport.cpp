@@ -7,9 +7,12 @@ namespace platform {
 namespace {
 const char* parityName(Parity p) {
   switch (p) {
-    case Parity::None: return "N";
-    case Parity::Mark: return "M";
-    case Parity::Space: return "S";
+    case Parity::None:
+      return "N";
+    case Parity::Mark:
+      return "M";
+    case Parity::Space:
+      return "S";
   }
   return "?";
 }
@@ -18,7 +21,8 @@ const char* parityName(Parity p) {
 QString hexDump(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
 
 void enableSerialTrace(bool on) {
-  QLoggingCategory::setFilterRules(on ? QStringLiteral("kwz.serial.debug=true") : QStringLiteral("kwz.serial.debug=false"));
+  QLoggingCategory::setFilterRules(on ? QStringLiteral("kwz.serial.debug=true")
+                                      : QStringLiteral("kwz.serial.debug=false"));
 }
 
 TracedPort::TracedPort(std::unique_ptr<SerialPort> inner) : inner_(std::move(inner)) {}
@@ -35,7 +39,8 @@ void TracedPort::close() {
 }
 
 PortError TracedPort::configure(int baud, int stopBits, Parity parity) {
-  qCDebug(lcSerial).noquote() << name() << QStringLiteral("set %1 8%2%3").arg(baud).arg(QLatin1String(parityName(parity))).arg(stopBits);
+  qCDebug(lcSerial).noquote()
+      << name() << QStringLiteral("set %1 8%2%3").arg(baud).arg(QLatin1String(parityName(parity))).arg(stopBits);
   return inner_->configure(baud, stopBits, parity);
 }
 

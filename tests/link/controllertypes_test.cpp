@@ -1,18 +1,18 @@
 // The controller type table and the texts derived from it.
-#include <gtest/gtest.h>
+#include "link/controllertypes.h"
 
-#include "tests/link/qtprint.h"
+#include <gtest/gtest.h>
 
 #include <limits>
 
-#include "link/controllertypes.h"
+#include "tests/link/qtprint.h"
 
 using namespace kwzlink;
 
 TEST(TypeTable, TwelveRowsInIndexOrder) {
   const auto table = ControllerTypeTable();
   ASSERT_EQ(table.size(), 12u);
-  const char* display[] = {"PVX - 372", "PVX - 5300", "PVX - 6741", "P 862",    "H 5917",     "PVX - 084",
+  const char* display[] = {"PVX - 372", "PVX - 5300", "PVX - 6741", "P 862",     "H 5917",    "PVX - 084",
                            "PVX - 258", "PVX - 900K", "PVX - 093",  "PVN - 417", "PVX - 914", "TDZ-6000"};
   const char* text[] = {"typ: pvx372",  "typ: pvx5300",  "typ: pvx6741", "typ: pfb862", "typ: hqr5917", "typ: pvx084r",
                         "typ: pvx258r", "typ: pv900kor", "typ: pvx093r", "typ: pvn417", "typ: pvx914",  "tdz6000"};
@@ -108,12 +108,12 @@ TEST(RelayMaps, EachMapTakesItsOwnBits) {
   };
   const Case cases[] = {
       {RelayMapId::F, 0x01, 0x80, 0x81, {1, 16, 17, 24}},
-      {RelayMapId::A, 0x80, 0x01, 0x00, {4, 6}},           // 40.7 is relay 6, 41.0 relay 4
+      {RelayMapId::A, 0x80, 0x01, 0x00, {4, 6}},  // 40.7 is relay 6, 41.0 relay 4
       {RelayMapId::A, 0x48, 0x0E, 0xFF, {5, 9, 10, 11, 12}},
-      {RelayMapId::B, 0x80, 0x48, 0xFF, {4, 7, 8}},        // 41.3, 41.6, 40.7
-      {RelayMapId::C, 0x81, 0xFF, 0xFF, {1}},              // 40.7 is relay 1; 40.0 is not wired
+      {RelayMapId::B, 0x80, 0x48, 0xFF, {4, 7, 8}},  // 41.3, 41.6, 40.7
+      {RelayMapId::C, 0x81, 0xFF, 0xFF, {1}},        // 40.7 is relay 1; 40.0 is not wired
       {RelayMapId::D, 0xFF, 0xFF, 0xFF, {1, 2, 3, 4, 5, 6, 7, 8}},
-      {RelayMapId::T, 0x01, 0x02, 0x80, {8, 10, 17}},     // 42 first, then 41, then 40
+      {RelayMapId::T, 0x01, 0x02, 0x80, {8, 10, 17}},  // 42 first, then 41, then 40
       {RelayMapId::None, 0xFF, 0xFF, 0xFF, {}},
   };
   for (const Case& c : cases) {

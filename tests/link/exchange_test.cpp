@@ -48,8 +48,8 @@ TEST_F(MemoryExchangeTest, ReadTakesTheBlockAndMarksOnlyTheAddressBytes) {
 
 TEST_F(MemoryExchangeTest, EveryFaultOfARead) {
   const FaultCase cases[] = {
-      {FaultKind::NoAnswer, rc::NoAnswer},      {FaultKind::LateAnswer, rc::NoAnswer},
-      {FaultKind::WrongAck, rc::BadAck},        {FaultKind::BadCheck, rc::BadCheck},
+      {FaultKind::NoAnswer, rc::NoAnswer},        {FaultKind::LateAnswer, rc::NoAnswer},
+      {FaultKind::WrongAck, rc::BadAck},          {FaultKind::BadCheck, rc::BadCheck},
       {FaultKind::Truncated, rc::ReadDataFailed}, {FaultKind::GarbageBefore, rc::BadAck},
   };
   for (const auto& c : cases) {
@@ -160,9 +160,8 @@ TEST_F(BlockExchangeTest, AfterAMemoryExchangeTheLineGoesBackToNoParityAndTwoSto
 
 TEST_F(BlockExchangeTest, EveryFaultOfARegisterRead) {
   const FaultCase cases[] = {
-      {FaultKind::NoAnswer, rc::NoAnswer},  {FaultKind::LateAnswer, rc::NoAnswer},
-      {FaultKind::BadCheck, rc::BadAck},    {FaultKind::Truncated, rc::NoAnswer},
-      {FaultKind::GarbageBefore, rc::BadAck}, {FaultKind::WrongAck, rc::NoAnswer},
+      {FaultKind::NoAnswer, rc::NoAnswer},  {FaultKind::LateAnswer, rc::NoAnswer},  {FaultKind::BadCheck, rc::BadAck},
+      {FaultKind::Truncated, rc::NoAnswer}, {FaultKind::GarbageBefore, rc::BadAck}, {FaultKind::WrongAck, rc::NoAnswer},
   };
   for (const auto& c : cases) {
     controller.clearFaults();
@@ -175,8 +174,10 @@ TEST_F(BlockExchangeTest, EveryFaultOfARegisterRead) {
 
 TEST_F(BlockExchangeTest, EveryFaultOfABlockRead) {
   const FaultCase cases[] = {
-      {FaultKind::NoAnswer, rc::NoAnswer},  {FaultKind::LateAnswer, rc::NoAnswer},
-      {FaultKind::BadCheck, rc::BadCheck},  {FaultKind::Truncated, rc::NoAnswer},
+      {FaultKind::NoAnswer, rc::NoAnswer},
+      {FaultKind::LateAnswer, rc::NoAnswer},
+      {FaultKind::BadCheck, rc::BadCheck},
+      {FaultKind::Truncated, rc::NoAnswer},
       // Noise shifts the header: its "length" is then the answer's address
       // and function, far more than ever comes.
       {FaultKind::GarbageBefore, rc::NoAnswer},

@@ -1,11 +1,11 @@
 // The bytes on the wire: check sums and the request frames of the three framings.
+#include "link/frames.h"
+
 #include <gtest/gtest.h>
 
-#include "tests/link/qtprint.h"
-
 #include "link/checksums.h"
-#include "link/frames.h"
 #include "link/telegramguards.h"
+#include "tests/link/qtprint.h"
 
 using namespace kwzlink;
 

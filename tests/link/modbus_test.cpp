@@ -48,9 +48,12 @@ TEST(ModbusFraming, RegisterReadRequestIsWhatLibmodbusSends) {
     master.join();
     modbus_close(ctx);
     modbus_free(ctx);
-    const QByteArray ours = BlockFrame{static_cast<std::uint8_t>(c.address), blockfn::ReadRegisters,
-                                       static_cast<std::uint16_t>(c.reg), static_cast<std::uint16_t>(c.count), {}}
-                                .bytes();
+    const QByteArray ours = BlockFrame{
+        static_cast<std::uint8_t>(c.address),
+        blockfn::ReadRegisters,
+        static_cast<std::uint16_t>(c.reg),
+        static_cast<std::uint16_t>(c.count),
+        {}}.bytes();
     EXPECT_EQ(sent, ours) << c.address << " " << c.reg << " " << c.count;
   }
 }
@@ -62,7 +65,8 @@ class ModbusServer {
  public:
   ModbusServer(const QString& path, int slave) {
     mapping_ = modbus_mapping_new(0, 0, 0, 0x300);
-    for (int i = 0; i < 0x300; ++i) mapping_->tab_input_registers[i] = static_cast<std::uint16_t>(0x1000 * (i % 16) + i);
+    for (int i = 0; i < 0x300; ++i)
+      mapping_->tab_input_registers[i] = static_cast<std::uint16_t>(0x1000 * (i % 16) + i);
     ctx_ = rtu(path, slave);
     if (!ctx_) return;
     modbus_set_indication_timeout(ctx_, 0, 100'000);

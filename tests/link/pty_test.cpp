@@ -45,9 +45,9 @@ KwzRun kwz(const QStringList& args, const QString& workingDir = {}) {
 }
 
 QJsonObject state(const QString& com, int address, int protocol) {
-  const KwzRun r = kwz({QStringLiteral("state"), QStringLiteral("--device"), line(com), QStringLiteral("--addr"),
-                     QString::number(address), QStringLiteral("--proto"), QString::number(protocol),
-                     QStringLiteral("--json")});
+  const KwzRun r =
+      kwz({QStringLiteral("state"), QStringLiteral("--device"), line(com), QStringLiteral("--addr"),
+           QString::number(address), QStringLiteral("--proto"), QString::number(protocol), QStringLiteral("--json")});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   return QJsonDocument::fromJson(r.out).object();
 }
@@ -99,14 +99,18 @@ TEST_P(KwzStateEveryType, DecodesTheType) {
   }
   // The tumbler on protocol 0 reads like a type the table does not know.
   const RelayMapId map = tumbler ? RelayMapId::None : type.relays;
-  const int wired = map == RelayMapId::F ? 24 : map == RelayMapId::A ? 12 : map == RelayMapId::B ? 8
-                    : map == RelayMapId::C ? 4 : 0;
+  const int wired = map == RelayMapId::F   ? 24
+                    : map == RelayMapId::A ? 12
+                    : map == RelayMapId::B ? 8
+                    : map == RelayMapId::C ? 4
+                                           : 0;
   QList<int> expected;
   for (int n : {1, 3, 8, 12, 20})
     if (n <= wired) expected.append(n);
   EXPECT_EQ(relaysOn(o), expected);
   EXPECT_EQ(o.value(QStringLiteral("productId")).toString(), QStringLiteral("12345678"));
-  EXPECT_EQ(o.value(QStringLiteral("measuredChamber")).toString(), tumbler ? QStringLiteral("21.0") : QStringLiteral("65.4"));
+  EXPECT_EQ(o.value(QStringLiteral("measuredChamber")).toString(),
+            tumbler ? QStringLiteral("21.0") : QStringLiteral("65.4"));
   EXPECT_EQ(o.value(QStringLiteral("measuredCore")).toString(),
             model == QLatin1String("pv900kor") ? QStringLiteral("42.0") : QStringLiteral("42.1"));
   EXPECT_EQ(o.value(QStringLiteral("measuredHumidity")).toString(), QStringLiteral("55"));
@@ -118,13 +122,15 @@ TEST_P(KwzStateEveryType, DecodesTheType) {
   EXPECT_EQ(o.value(QStringLiteral("cycleTime")).toString(),
             type.cycleTimeRemaining ? QStringLiteral("01:10") : QStringLiteral("00:20"));
   // Status 2 is "PRACA" in the tumbler's own texts.
-  EXPECT_EQ(o.value(QStringLiteral("statusText")).toString(), tumbler ? QStringLiteral("PRACA") : QStringLiteral(" S T A R T "));
+  EXPECT_EQ(o.value(QStringLiteral("statusText")).toString(),
+            tumbler ? QStringLiteral("PRACA") : QStringLiteral(" S T A R T "));
   const bool clock = protocol == 1 || (!tumbler && type.clock != ClockKind::None);
-  EXPECT_EQ(o.value(QStringLiteral("date")).toString(), clock ? QStringLiteral("2026-03-04") : QStringLiteral("\?\?-\?\?-\?\?"));
+  EXPECT_EQ(o.value(QStringLiteral("date")).toString(),
+            clock ? QStringLiteral("2026-03-04") : QStringLiteral("\?\?-\?\?-\?\?"));
   EXPECT_EQ(o.value(QStringLiteral("time")).toString(), clock ? QStringLiteral("05:06:07") : QStringLiteral("**:**"));
   if (model == QLatin1String("pv900kor")) {
-    EXPECT_EQ(o.value(QStringLiteral("extra")).toArray(),
-              (QJsonArray{QStringLiteral("11.0"), QStringLiteral("22.0"), QStringLiteral("33.0"), QStringLiteral("44.0")}));
+    EXPECT_EQ(o.value(QStringLiteral("extra")).toArray(), (QJsonArray{QStringLiteral("11.0"), QStringLiteral("22.0"),
+                                                                      QStringLiteral("33.0"), QStringLiteral("44.0")}));
   }
   if (protocol == 1) {
     EXPECT_EQ(o.value(QStringLiteral("writePos")).toInt(), 300);
@@ -135,12 +141,12 @@ TEST_P(KwzStateEveryType, DecodesTheType) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, KwzStateEveryType,
-                         ::testing::Combine(::testing::Range(0, 11), ::testing::Values(0, 1)), [](const auto& info) {
-                           return std::string(ControllerTypeTable()[static_cast<std::size_t>(std::get<0>(info.param))]
-                                                  .modelWord) +
-                                  "_protocol" + std::to_string(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Types, KwzStateEveryType, ::testing::Combine(::testing::Range(0, 11), ::testing::Values(0, 1)),
+    [](const auto& info) {
+      return std::string(ControllerTypeTable()[static_cast<std::size_t>(std::get<0>(info.param))].modelWord) +
+             "_protocol" + std::to_string(std::get<1>(info.param));
+    });
 
 TEST_F(SimLine, KwzStateOfTheLengthPrefixedType) {
   const QJsonObject o = state(QStringLiteral("COM2"), 12, 1);
@@ -160,11 +166,11 @@ TEST_F(SimLine, KwzStateOfTheLengthPrefixedType) {
 
 TEST_F(SimLine, KwzIdentifyPrintsTheTypeOrTheResult) {
   KwzRun r = kwz({QStringLiteral("identify"), QStringLiteral("--device"), line(QStringLiteral("COM1")),
-               QStringLiteral("--addr"), QStringLiteral("8"), QStringLiteral("--proto"), QStringLiteral("0")});
+                  QStringLiteral("--addr"), QStringLiteral("8"), QStringLiteral("--proto"), QStringLiteral("0")});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out.trimmed(), QByteArray("TYP: pv900kor"));
-  r = kwz({QStringLiteral("identify"), QStringLiteral("--device"), line(QStringLiteral("COM3")), QStringLiteral("--addr"),
-           QStringLiteral("21"), QStringLiteral("--proto"), QStringLiteral("0")});
+  r = kwz({QStringLiteral("identify"), QStringLiteral("--device"), line(QStringLiteral("COM3")),
+           QStringLiteral("--addr"), QStringLiteral("21"), QStringLiteral("--proto"), QStringLiteral("0")});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(QString::fromUtf8(r.out.trimmed()), QStringLiteral("2 brak połączenia"));
   r = kwz({QStringLiteral("identify"), QStringLiteral("--device"), QStringLiteral("/dev/no-such-tty"),
@@ -173,8 +179,8 @@ TEST_F(SimLine, KwzIdentifyPrintsTheTypeOrTheResult) {
   EXPECT_EQ(QString::fromUtf8(r.out.trimmed()),
             QStringLiteral("212 Wybrany port komunikacyjny nie istnieje w tym systemie"));
   // --trace shows the bytes on standard error.
-  r = kwz({QStringLiteral("identify"), QStringLiteral("--device"), line(QStringLiteral("COM2")), QStringLiteral("--addr"),
-           QStringLiteral("1"), QStringLiteral("--trace")});
+  r = kwz({QStringLiteral("identify"), QStringLiteral("--device"), line(QStringLiteral("COM2")),
+           QStringLiteral("--addr"), QStringLiteral("1"), QStringLiteral("--trace")});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(r.err.contains("-> 01 46 00 00 00 00")) << r.err.toStdString();
 }
@@ -183,8 +189,8 @@ TEST_F(SimLine, KwzPortNumberGoesThroughWkwzIni) {
   testing_support::TempDir dir;
   testing_support::writeFile(dir.path(QStringLiteral("wkwz.ini")),
                              "[Porty]\nCOM3=" + line(QStringLiteral("COM2")).toLocal8Bit() + "\n");
-  const KwzRun r = kwz({QStringLiteral("identify"), QStringLiteral("--port"), QStringLiteral("3"), QStringLiteral("--addr"),
-                        QStringLiteral("1"), QStringLiteral("--proto"), QStringLiteral("1")},
+  const KwzRun r = kwz({QStringLiteral("identify"), QStringLiteral("--port"), QStringLiteral("3"),
+                        QStringLiteral("--addr"), QStringLiteral("1"), QStringLiteral("--proto"), QStringLiteral("1")},
                        dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
   EXPECT_EQ(r.out.trimmed(), QByteArray("TYP: pvx372"));
@@ -228,11 +234,20 @@ TEST_F(FaultsOverPty, EveryFaultKindGivesItsCode) {
     int address;
     ResultCode expected;
   } cases[] = {
-      {"COM3", 0, 30, rc::Ok},           {"COM3", 0, 20, rc::NoAnswer},     {"COM3", 0, 21, rc::BadAck},
-      {"COM3", 0, 22, rc::BadCheck},     {"COM3", 0, 23, rc::ReadDataFailed}, {"COM3", 0, 24, rc::BadAck},
-      {"COM5", 0, 25, rc::NoAnswer},     {"COM4", 1, 30, rc::Ok},           {"COM4", 1, 20, rc::NoAnswer},
-      {"COM4", 1, 21, rc::NoAnswer},     {"COM4", 1, 22, rc::BadAck},       {"COM4", 1, 23, rc::NoAnswer},
-      {"COM4", 1, 24, rc::BadAck},       {"COM6", 1, 25, rc::NoAnswer},
+      {"COM3", 0, 30, rc::Ok},
+      {"COM3", 0, 20, rc::NoAnswer},
+      {"COM3", 0, 21, rc::BadAck},
+      {"COM3", 0, 22, rc::BadCheck},
+      {"COM3", 0, 23, rc::ReadDataFailed},
+      {"COM3", 0, 24, rc::BadAck},
+      {"COM5", 0, 25, rc::NoAnswer},
+      {"COM4", 1, 30, rc::Ok},
+      {"COM4", 1, 20, rc::NoAnswer},
+      {"COM4", 1, 21, rc::NoAnswer},
+      {"COM4", 1, 22, rc::BadAck},
+      {"COM4", 1, 23, rc::NoAnswer},
+      {"COM4", 1, 24, rc::BadAck},
+      {"COM6", 1, 25, rc::NoAnswer},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(exchange(QString::fromLatin1(c.com), c.protocol, c.address), c.expected) << c.com << " " << c.address;
@@ -281,7 +296,8 @@ TEST_F(SimLine, LibmodbusMasterReadsTheSimulatorsRegisters) {
   SetLineSpeed(port, 9600);
   ASSERT_EQ(BlockExchange(port, 2, blockfn::ReadRegisters, 0x0200, 125, link.sharedBuffer()), rc::Ok);
   for (int i = 0; i < 125; ++i)
-    EXPECT_EQ((link.SharedBuffer[2 * static_cast<std::size_t>(i)] << 8) | link.SharedBuffer[2 * static_cast<std::size_t>(i) + 1],
+    EXPECT_EQ((link.SharedBuffer[2 * static_cast<std::size_t>(i)] << 8) |
+                  link.SharedBuffer[2 * static_cast<std::size_t>(i) + 1],
               regs[i])
         << i;
   // Register 0x0200 holds the status byte and a zero; the status is 2 (running).

@@ -53,8 +53,10 @@ PtyCable::PtyCable() {
         const int to = p[1 - i].fd;
         for (ssize_t done = 0; done < n && !stop_;) {
           const ssize_t w = ::write(to, buf + done, static_cast<size_t>(n - done));
-          if (w > 0) done += w;
-          else ::usleep(500);
+          if (w > 0)
+            done += w;
+          else
+            ::usleep(500);
         }
       }
     }

@@ -1,9 +1,9 @@
 // Every result code and the Polish text the windows show for it.
+#include "link/resultcode.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/link/qtprint.h"
-
-#include "link/resultcode.h"
 
 using namespace kwzlink;
 

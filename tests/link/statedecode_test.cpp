@@ -1,11 +1,11 @@
 // Decoding of identification texts and state blocks, on hand-made bytes.
-#include <gtest/gtest.h>
+#include "link/statedecode.h"
 
-#include "tests/link/qtprint.h"
+#include <gtest/gtest.h>
 
 #include <vector>
 
-#include "link/statedecode.h"
+#include "tests/link/qtprint.h"
 
 using namespace kwzlink;
 
@@ -35,10 +35,10 @@ TEST(IdentificationText, TypeFieldNormalised) {
       {"TYP: PVX372  ", "TYP: pvx372"},
       {"TYP: PVX5300.", "TYP: pvx5300"},
       {"TYP: PV900KOR", "TYP: pv900kor"},
-      {"  TYP: PVX914", "Typ: pvx914"},      // the first three characters are "  T": the rest is lower-cased
+      {"  TYP: PVX914", "Typ: pvx914"},  // the first three characters are "  T": the rest is lower-cased
       {"tdz6000      ", "tdz6000"},
       {"TYP: pvx.1234", "TYP: pvx"},
-      {"Typ: PVX372  ", "Typ: pvx372"},       // the prefix is not case-folded
+      {"Typ: PVX372  ", "Typ: pvx372"},  // the prefix is not case-folded
       {"             ", ""},
   };
   for (const auto& c : cases)
@@ -121,8 +121,8 @@ TEST(ClockTexts, ValidOrPlaceholders) {
   setClockTexts({}, r);  // a type without a clock
   EXPECT_EQ(r.date, kUnknownDate);
   // Digits keep only their low four bits.
-  const auto digits = block({{0, 0x38}, {1, 0x35}, {2, 7}, {3, 4}, {4, 3}, {5, 1}, {6, 9}, {7, 0}, {8, 2}, {9, 1},
-                             {10, 6}, {11, 2}}, 16);
+  const auto digits = block(
+      {{0, 0x38}, {1, 0x35}, {2, 7}, {3, 4}, {4, 3}, {5, 1}, {6, 9}, {7, 0}, {8, 2}, {9, 1}, {10, 6}, {11, 2}}, 16);
   setClockTexts(digitClock(digits), r);
   EXPECT_EQ(r.date, QStringLiteral("2026-12-09"));
   EXPECT_EQ(r.time, QStringLiteral("13:47:58"));

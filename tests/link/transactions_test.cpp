@@ -1,5 +1,7 @@
 // Identification and current-state read of every controller type, on both
 // protocols, against simulated controllers.
+#include "link/transactions.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -10,7 +12,6 @@
 #include "link/controllertypes.h"
 #include "link/exchanges.h"
 #include "link/statedecode.h"
-#include "link/transactions.h"
 #include "sim/fault.h"
 #include "tests/link/linkfixture.h"
 
@@ -54,12 +55,17 @@ sim::ControllerState sampleState(const QString& model) {
 int relayCount(RelayMapId map) {
   switch (map) {
     case RelayMapId::F:
-    case RelayMapId::T: return 24;
-    case RelayMapId::A: return 12;
+    case RelayMapId::T:
+      return 24;
+    case RelayMapId::A:
+      return 12;
     case RelayMapId::B:
-    case RelayMapId::D: return 8;
-    case RelayMapId::C: return 4;
-    case RelayMapId::None: return 0;
+    case RelayMapId::D:
+      return 8;
+    case RelayMapId::C:
+      return 4;
+    case RelayMapId::None:
+      return 0;
   }
   return 0;
 }
@@ -136,13 +142,13 @@ TEST_P(EveryBlockType, DecodesWhatTheControllerReports) {
   EXPECT_EQ(StatusText(r.typeText, r.status), QStringLiteral(" S T A R T "));
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, EveryBlockType,
-                         ::testing::Combine(::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 10), ::testing::Values(0, 1)),
-                         [](const auto& info) {
-                           return std::string(ControllerTypeTable()[static_cast<std::size_t>(std::get<0>(info.param))]
-                                                  .modelWord) +
-                                  "_protocol" + std::to_string(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Types, EveryBlockType,
+    ::testing::Combine(::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 10), ::testing::Values(0, 1)),
+    [](const auto& info) {
+      return std::string(ControllerTypeTable()[static_cast<std::size_t>(std::get<0>(info.param))].modelWord) +
+             "_protocol" + std::to_string(std::get<1>(info.param));
+    });
 
 TEST_F(TransactionTest, TumblerOnProtocol1HasItsOwnBlock) {
   sim::Controller& c = addController(6, QStringLiteral("pvn417"), sim::Protocol::Block);
@@ -336,7 +342,8 @@ TEST_F(TransactionTest, IdentificationPostsAProgressPairPerAttempt) {
   ASSERT_EQ(IdentifyController(&progress, port(), 1, 4, 9600), rc::Ok);
   QCoreApplication::processEvents();
   const auto text = reinterpret_cast<std::intptr_t>(kEmptyProgressText);
-  const QList<std::pair<std::int64_t, std::int64_t>> expected = {{3, 1}, {text, 2}, {4, 1}, {text, 2}, {5, 1}, {text, 2}};
+  const QList<std::pair<std::int64_t, std::int64_t>> expected = {{3, 1},    {text, 2}, {4, 1},
+                                                                 {text, 2}, {5, 1},    {text, 2}};
   EXPECT_EQ(got, expected);
 }
 

@@ -1,18 +1,18 @@
 // The termios port on a pseudo-terminal pair: opening and locking, line
 // settings, exact-count reads, waits and the RS-485 request.
+#include "platform/termiosport.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 
 #include "platform/portpaths.h"
 #include "platform/serialdevices.h"
-#include "platform/termiosport.h"
 #include "platform/tracedport.h"
 #include "tests/support/testdirs.h"
 
@@ -39,7 +39,9 @@ class Pty {
     if (master_ >= 0) ::close(master_);
   }
   const QString& path() const { return path_; }
-  void send(const QByteArray& b) { ASSERT_EQ(::write(master_, b.constData(), static_cast<size_t>(b.size())), b.size()); }
+  void send(const QByteArray& b) {
+    ASSERT_EQ(::write(master_, b.constData(), static_cast<size_t>(b.size())), b.size());
+  }
   QByteArray receive(int count, int ms = 1000) {
     QByteArray got;
     QElapsedTimer t;
@@ -47,8 +49,10 @@ class Pty {
     while (got.size() < count && t.elapsed() < ms) {
       char buf[256];
       const ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n > 0) got.append(buf, n);
-      else ::usleep(1000);
+      if (n > 0)
+        got.append(buf, n);
+      else
+        ::usleep(1000);
     }
     return got;
   }
@@ -73,7 +77,7 @@ TEST(TermiosPortTest, OpeningFailuresAreTold) {
   EXPECT_EQ(TermiosPort(dir.path(QStringLiteral("no-such-tty"))).open(), PortError::NoDevice);
   testing_support::writeFile(dir.path(QStringLiteral("plain")), "x");
   EXPECT_EQ(TermiosPort(dir.path(QStringLiteral("plain"))).open(), PortError::Other);  // not a terminal
-  EXPECT_EQ(TermiosPort(dir.path()).open(), PortError::Other);                          // a directory
+  EXPECT_EQ(TermiosPort(dir.path()).open(), PortError::Other);                         // a directory
 }
 
 TEST(TermiosPortTest, SecondOpenOfALockedLineIsInUse) {
