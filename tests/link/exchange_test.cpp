@@ -9,17 +9,12 @@
 #include "tests/link/linkfixture.h"
 
 using namespace kwzlink;
+using linktest::FaultCase;
 using linktest::LinkFixture;
 using platform::Parity;
 using sim::FaultKind;
 
 namespace {
-
-struct FaultCase {
-  FaultKind kind;
-  ResultCode expected;
-  int skip = 0;
-};
 
 std::string faultName(FaultKind k) { return sim::faultKindName(k).toStdString(); }
 
@@ -52,14 +47,7 @@ TEST_F(MemoryExchangeTest, EveryFaultOfARead) {
       {FaultKind::WrongAck, rc::BadAck},          {FaultKind::BadCheck, rc::BadCheck},
       {FaultKind::Truncated, rc::ReadDataFailed}, {FaultKind::GarbageBefore, rc::BadAck},
   };
-  for (const auto& c : cases) {
-    controller.clearFaults();
-    controller.injectFault({c.kind});
-    EXPECT_EQ(read10(), c.expected) << faultName(c.kind);
-    // The line is clean again for the next exchange.
-    clock.sleepMs(25000);
-    port().discardInput();
-  }
+  expectEachFault(controller, cases, [&] { return read10(); });
   controller.clearFaults();
   EXPECT_EQ(read10(), rc::Ok);
 }
@@ -88,13 +76,7 @@ TEST_F(MemoryExchangeTest, WriteFaults) {
       {FaultKind::NoAnswer, rc::NoConfirmation, 1},   // acknowledged, never confirmed
       {FaultKind::WrongAck, rc::BadAck},
   };
-  for (const auto& c : cases) {
-    controller.clearFaults();
-    controller.injectFault({c.kind, 1, c.skip});
-    EXPECT_EQ(MemoryExchange(port(), 3, memcmd::Write, 0x3100, 2, data, {}), c.expected) << faultName(c.kind);
-    clock.sleepMs(25000);
-    port().discardInput();
-  }
+  expectEachFault(controller, cases, [&] { return MemoryExchange(port(), 3, memcmd::Write, 0x3100, 2, data, {}); });
 }
 
 TEST_F(MemoryExchangeTest, InterruptDuringTheConfirmationWaitGives201AtOnce) {
@@ -163,13 +145,7 @@ TEST_F(BlockExchangeTest, EveryFaultOfARegisterRead) {
       {FaultKind::NoAnswer, rc::NoAnswer},  {FaultKind::LateAnswer, rc::NoAnswer},  {FaultKind::BadCheck, rc::BadAck},
       {FaultKind::Truncated, rc::NoAnswer}, {FaultKind::GarbageBefore, rc::BadAck}, {FaultKind::WrongAck, rc::NoAnswer},
   };
-  for (const auto& c : cases) {
-    controller.clearFaults();
-    controller.injectFault({c.kind});
-    EXPECT_EQ(read5(), c.expected) << faultName(c.kind);
-    clock.sleepMs(25000);
-    port().discardInput();
-  }
+  expectEachFault(controller, cases, [&] { return read5(); });
 }
 
 TEST_F(BlockExchangeTest, EveryFaultOfABlockRead) {
@@ -182,13 +158,7 @@ TEST_F(BlockExchangeTest, EveryFaultOfABlockRead) {
       // and function, far more than ever comes.
       {FaultKind::GarbageBefore, rc::NoAnswer},
   };
-  for (const auto& c : cases) {
-    controller.clearFaults();
-    controller.injectFault({c.kind});
-    EXPECT_EQ(BlockExchange(port(), 7, blockfn::ReadBlock, 0, 0, buffer()), c.expected) << faultName(c.kind);
-    clock.sleepMs(25000);
-    port().discardInput();
-  }
+  expectEachFault(controller, cases, [&] { return BlockExchange(port(), 7, blockfn::ReadBlock, 0, 0, buffer()); });
 }
 
 TEST_F(BlockExchangeTest, LengthOf127IsReadWithOneMoreByteOnThePrimaryDriverOnly) {

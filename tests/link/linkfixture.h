@@ -9,6 +9,8 @@
 #include "common/clock.h"
 #include "common/dialogs.h"
 #include "link/controllerlink.h"
+#include "link/resultcode.h"
+#include "sim/fault.h"
 #include "sim/line.h"
 #include "sim/simport.h"
 #include "tests/link/qtprint.h"
@@ -29,6 +31,13 @@ class HookClock final : public Clock {
 
  private:
   TestClock inner_;
+};
+
+// One fault and the result code it must give; `skip` answers pass untouched first.
+struct FaultCase {
+  sim::FaultKind kind;
+  kwzlink::ResultCode expected;
+  int skip = 0;
 };
 
 // A simulated line on port 1 of the link, virtual time and scripted dialogs.
@@ -52,6 +61,18 @@ class LinkFixture : public ::testing::Test {
   std::span<std::uint8_t> buffer() { return link.sharedBuffer(); }
   QByteArray bufferBytes(int count) const {
     return QByteArray(reinterpret_cast<const char*>(link.SharedBuffer.data()), count);
+  }
+  // Runs the exchange once per case with that fault injected, letting the
+  // line fall quiet (late answers included) before the next case.
+  template <class Exchange, std::size_t N>
+  void expectEachFault(sim::Controller& controller, const FaultCase (&cases)[N], Exchange exchange) {
+    for (const auto& c : cases) {
+      controller.clearFaults();
+      controller.injectFault({c.kind, 1, c.skip});
+      EXPECT_EQ(exchange(), c.expected) << sim::faultKindName(c.kind).toStdString();
+      clock.sleepMs(25000);
+      port().discardInput();
+    }
   }
   // Sets InterruptRequest once virtual time reaches `atMs` from now.
   void interruptAfter(std::int64_t atMs);
