@@ -54,10 +54,13 @@ ResultCode PrefixedExchange(SerialPort& port, const QByteArray& request, int att
       if (!port.write(withCrc(request))) return rc::PrefixedSendFailed;
 
       result = rc::NoAnswer;
-      if (!waitPumped(port, 3, timeoutMs)) continue;
-      if (!waitPumped(port, PrefixedFrame::kHeader, timeoutMs)) continue;
       QByteArray header;
-      if (!readExact(port, PrefixedFrame::kHeader, &header)) continue;
+      if (!waitPumped(port, 3, timeoutMs) || !waitPumped(port, PrefixedFrame::kHeader, timeoutMs) ||
+          !readExact(port, PrefixedFrame::kHeader, &header)) {
+        // Interrupted by the user: no further attempt.
+        if (link().interrupted()) return rc::Interrupted;
+        continue;
+      }
       const int total = (static_cast<std::uint8_t>(header[3]) << 8) | static_cast<std::uint8_t>(header[4]);
       if (total < PrefixedFrame::kOverhead || total > static_cast<int>(answer.size())) {
         // A length no frame can have, or one beyond the buffer: unreadable.
@@ -66,7 +69,10 @@ ResultCode PrefixedExchange(SerialPort& port, const QByteArray& request, int att
         continue;
       }
       const int rest = total - PrefixedFrame::kHeader;
-      if (!waitPumped(port, rest, timeoutMs)) continue;
+      if (!waitPumped(port, rest, timeoutMs)) {
+        if (link().interrupted()) return rc::Interrupted;
+        continue;
+      }
       QByteArray tail;
       const QByteArray frame = readExact(port, rest, &tail) ? header + tail : QByteArray();
       if (frame.isEmpty() || !crcMatches(frame)) {

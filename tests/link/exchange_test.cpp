@@ -265,6 +265,15 @@ TEST_F(PrefixedExchangeTest, FaultsAndAttempts) {
   EXPECT_EQ(PrefixedExchange(port(), request(), 3, 1000, buffer()), rc::Ok);
 }
 
+TEST_F(PrefixedExchangeTest, InterruptEndsTheAttemptsWith201) {
+  controller.injectFault({FaultKind::NoAnswer, 0});
+  const std::int64_t start = clock.tickMs();
+  interruptAfter(100);
+  EXPECT_EQ(PrefixedExchange(port(), request(), 3, 1000, buffer()), rc::Interrupted);
+  EXPECT_LT(clock.tickMs() - start, 200);
+  EXPECT_EQ(controller.requests().size(), 1);
+}
+
 TEST_F(PrefixedExchangeTest, OpensThePortAndReportsWhyItCouldNot) {
   platform::SerialPort* p = link.ports.primary(1);
   auto* simp = static_cast<sim::SimPort*>(p);
