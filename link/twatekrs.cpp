@@ -68,15 +68,16 @@ void TWatekRs::run() {
   link.portNumber = port_;
 
   platform::SerialPort* port = link.ports.primary(port_);
-  bool ran = false;
+  bool skip = false;
   bool complete = true;
   if (!port) {
     result_ = rc::PortMissing;
+    skip = true;
   } else if (!link.alternativeDriver && !port->isOpen()) {
     result_ = resultOfPortError(port->open());
-    ran = result_ != rc::Ok;  // a port that did not open skips the command
+    skip = result_ != rc::Ok;  // a port that did not open skips the command
   }
-  if (port && !ran) complete = runCommand(*port);
+  if (!skip) complete = runCommand(*port);
   if (!complete) return;
   // The record first, then the message: whoever reacts to 1124 sees the result.
   link.CurrentState.result = result_;
