@@ -108,6 +108,10 @@ class TDataModule1 {
   QString ProcessName(const QString& productId, int program, int controller, int monthCode,
                       const QString& mask = {});
 
+  // A process table of its own (for the registration import on any
+  // thread), open, with the process events of Tab_procmain.
+  std::unique_ptr<Dataset> newProcessTable();
+
   // The mask a new process gets in the station's identifier mode.
   QString newProcessMask() const;
   int idMode() const;

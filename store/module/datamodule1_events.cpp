@@ -30,6 +30,13 @@ void TDataModule1::wireProcessEvents(Dataset& ds) {
   ds.afterPost = [this](Dataset& t) { copyToLastProcess(t); };
 }
 
+std::unique_ptr<Dataset> TDataModule1::newProcessTable() {
+  auto ds = table(QStringLiteral("pro_main"));
+  wireProcessEvents(*ds);
+  ds->open();
+  return ds;
+}
+
 // The identity of a posted process goes to its controller's tmp_proc row,
 // which the next download's duplicate check compares with. Only a process
 // at least as new as the one held replaces it: a note written to an older

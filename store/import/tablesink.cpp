@@ -1,0 +1,144 @@
+#include "store/import/tablesink.h"
+
+#include <QSqlQuery>
+
+#include "store/engine/sqlvalue.h"
+
+namespace store {
+namespace {
+
+QVariant timestamp(DateTime t) { return sqlvalue::timestampText(t); }
+
+// Time fields hold a time of day; whole days of a duration are dropped, as
+// the original tables' time fields did.
+QVariant timeField(std::int64_t ms) {
+  const std::int64_t ofDay = ((ms % DateTime::kMsPerDay) + DateTime::kMsPerDay) % DateTime::kMsPerDay;
+  return sqlvalue::timeText(ofDay);
+}
+
+QVariantList sampleValues(const registration::SampleRow& r) {
+  return {timestamp(r.time),        r.cycle,          r.phase,         timeField(r.cycleTimeMs),
+          r.chamber,                r.core,           r.humidity,      r.setChamber,
+          r.setCore,                r.setHumidity,    timeField(r.setCycleTimeMs), r.alarmStatus};
+}
+
+const QString kSampleColumns = QStringLiteral(
+    "\"DataGodz\", \"NrCyklu\", \"NrFazy\", \"CzasCyklu\", \"TempKomory\", \"TempBatonu\", \"Wilgotn\", "
+    "\"ZadTempKomory\", \"ZadTempBatonu\", \"ZadWilgotn\", \"ZadCzasCyklu\", \"AlarmStatus\"");
+
+}  // namespace
+
+TableSink::TableSink(Database& db, std::unique_ptr<Dataset> processTable)
+    : db_(db), processes_(std::move(processTable)) {}
+
+TableSink::~TableSink() = default;
+
+std::optional<registration::LastProcess> TableSink::lastProcess(int controller) {
+  QSqlQuery q = db_.exec(QStringLiteral("SELECT \"LP_MAIN\", \"DataGodzina\", \"id_procesu\", \"numer_kolejny\" "
+                                        "FROM \"tmp_proc\" WHERE \"ID_STEROWNIKA\" = ?"),
+                         {controller});
+  if (!q.next()) return std::nullopt;
+  const auto start = sqlvalue::timestamp(q.value(1));
+  if (!start) return std::nullopt;
+  return registration::LastProcess{q.value(0).toLongLong(), *start, q.value(2).toString(), q.value(3).toInt()};
+}
+
+QList<registration::StoredProcess> TableSink::storedProcesses(int controller, const QString& productId,
+                                                              int sequence) {
+  QSqlQuery q = db_.exec(QStringLiteral("SELECT \"Lp\", \"DataGodzina\" FROM \"pro_main\" WHERE \"Id_sterownika\" = ? "
+                                        "AND COALESCE(\"Id_procesu\", '') = ? AND \"NumerKolejny\" = ? ORDER BY \"Lp\""),
+                         {controller, productId, sequence});
+  QList<registration::StoredProcess> out;
+  while (q.next())
+    if (const auto start = sqlvalue::timestamp(q.value(1))) out.append({q.value(0).toLongLong(), *start});
+  return out;
+}
+
+std::optional<registration::SampleRow> TableSink::newestSample(std::int64_t process) {
+  QSqlQuery q = db_.exec(QStringLiteral("SELECT ") + kSampleColumns +
+                             QStringLiteral(", \"Temp_Smoke\" FROM \"pro_data\" WHERE \"Lp_main\" = ? "
+                                            "ORDER BY \"Lp\" DESC LIMIT 1"),
+                         {qint64(process)});
+  if (!q.next()) return std::nullopt;
+  registration::SampleRow r;
+  r.process = process;
+  const auto time = sqlvalue::timestamp(q.value(0));
+  if (!time) return std::nullopt;
+  r.time = *time;
+  r.cycle = q.value(1).toInt();
+  r.phase = q.value(2).toInt();
+  r.cycleTimeMs = sqlvalue::timeOfDay(q.value(3)).value_or(0);
+  r.chamber = q.value(4).toDouble();
+  r.core = q.value(5).toDouble();
+  r.humidity = q.value(6).toInt();
+  r.setChamber = q.value(7).toInt();
+  r.setCore = q.value(8).toInt();
+  r.setHumidity = q.value(9).toInt();
+  r.setCycleTimeMs = sqlvalue::timeOfDay(q.value(10)).value_or(0);
+  r.alarmStatus = q.value(11).toInt();
+  if (!q.value(12).isNull()) r.smoke = q.value(12).toInt();
+  return r;
+}
+
+std::optional<std::int64_t> TableSink::createProcess(const registration::ProcessRow& row) {
+  try {
+    Dataset& t = *processes_;
+    t.insert();
+    t.setValue(QStringLiteral("Id_sterownika"), row.controller);
+    t.setDateTime(QStringLiteral("DataGodzina"), row.start);
+    t.setValue(QStringLiteral("NrProgramu"), row.program);
+    t.setValue(QStringLiteral("Id_procesu"), row.productId);
+    t.setValue(QStringLiteral("NumerKolejny"), row.sequence);
+    t.setValue(QStringLiteral("AlarmStatus"), row.alarmStatus);
+    t.setValue(QStringLiteral("AlarmNumer"), row.alarmNumber);
+    t.setValue(QStringLiteral("Bits"), row.bits);
+    t.post();
+    return t.value(QStringLiteral("Lp")).toLongLong();
+  } catch (const StoreError&) {
+    if (processes_->state() != Dataset::State::Browse) processes_->cancel();
+    return std::nullopt;
+  }
+}
+
+bool TableSink::appendSample(const registration::SampleRow& row) {
+  try {
+    QVariantList binds{qint64(row.process)};
+    binds += sampleValues(row);
+    binds.append(row.smoke ? QVariant(*row.smoke) : QVariant());
+    db_.exec(QStringLiteral("INSERT INTO \"pro_data\" (\"Lp_main\", ") + kSampleColumns +
+                 QStringLiteral(", \"Temp_Smoke\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             binds, QStringLiteral("pro_data"));
+    return true;
+  } catch (const StoreError&) {
+    return false;  // the row is cancelled; the import goes on
+  }
+}
+
+bool TableSink::overwriteNewestSample(const registration::SampleRow& row) {
+  try {
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT \"Lp\", \"Lp_main\" FROM \"pro_data\" ORDER BY \"Lp\" DESC LIMIT 1"));
+    if (!q.next() || q.value(1).toLongLong() != row.process) return false;
+    QVariantList binds = sampleValues(row);
+    binds.append(q.value(0));
+    db_.exec(QStringLiteral("UPDATE \"pro_data\" SET \"DataGodz\" = ?, \"NrCyklu\" = ?, \"NrFazy\" = ?, "
+                            "\"CzasCyklu\" = ?, \"TempKomory\" = ?, \"TempBatonu\" = ?, \"Wilgotn\" = ?, "
+                            "\"ZadTempKomory\" = ?, \"ZadTempBatonu\" = ?, \"ZadWilgotn\" = ?, \"ZadCzasCyklu\" = ?, "
+                            "\"AlarmStatus\" = ? WHERE \"Lp\" = ?"),
+             binds, QStringLiteral("pro_data"));
+    return true;
+  } catch (const StoreError&) {
+    return false;
+  }
+}
+
+bool TableSink::setProcessEnd(std::int64_t process, DateTime end) {
+  try {
+    db_.exec(QStringLiteral("UPDATE \"pro_main\" SET \"KoniecDT\" = ? WHERE \"Lp\" = ?"),
+             {timestamp(end), qint64(process)}, QStringLiteral("pro_main"));
+    return true;
+  } catch (const StoreError&) {
+    return false;  // left as it was
+  }
+}
+
+}  // namespace store
