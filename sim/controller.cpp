@@ -1,10 +1,14 @@
 #include "sim/controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/clock.h"
 #include "link/checksums.h"
 #include "link/telegramguards.h"
+#include "sim/pageformat.h"
+#include "sim/registration.h"
+#include "sim/ringformat.h"
 #include "sim/stateblock.h"
 
 namespace sim {
@@ -19,6 +23,10 @@ constexpr int kDigitClock = 0xC050;
 constexpr int kBinaryClock = 0x0028;       // the running clock of hqr5917
 constexpr int kBinaryClockInput = 0x0030;  // where the PC leaves a new time for it
 constexpr int kIdentification = 0xFF50;
+// Registration buffer lock word (protocol 0): non-zero while the PC reads.
+constexpr int kLockWord = 0x14E5;
+// A block download the PC abandoned stops holding the buffer after this long.
+constexpr std::int64_t kBufferHoldTimeoutMs = 30'000;
 
 // Room for an address plus the largest count a 16-bit field can ask for.
 constexpr std::size_t kSpaceBytes = 0x20000;
@@ -120,11 +128,14 @@ Controller::Controller(ControllerConfig config)
       profile_(profileFor(config_.type)),
       memory_(kSpaceBytes, 0),
       registers_(kSpaceBytes * 2, 0),
-      identRom_(kSpaceBytes, 0) {
+      identRom_(kSpaceBytes, 0),
+      registration_(std::make_unique<Registration>(profile_)) {
   if (config_.typeField.isEmpty()) config_.typeField = defaultTypeField(profile_.typeText);
   state_.status = profile_.stoppedStatus;
   clockSetAtMs_ = clockNowMs();
 }
+
+Controller::~Controller() = default;
 
 std::int64_t Controller::clockNowMs() const { return Clock::current().tickMs(); }
 
@@ -132,11 +143,23 @@ SimClock Controller::clockAt() const {
   if (!state_.clockRunning) return state_.clock;
   const auto base = state_.clock.toDateTime();
   if (!base) return state_.clock;
-  return SimClock::fromDateTime(base->addMs(clockNowMs() - clockSetAtMs_));
+  const double elapsed = static_cast<double>(clockNowMs() - clockSetAtMs_) * config_.clockRate;
+  return SimClock::fromDateTime(base->addMs(std::llround(elapsed)));
+}
+
+// The process runs lazily: whatever looks at the controller first brings its
+// records and state up to the controller's clock.
+void Controller::catchUp() {
+  if ((registration_->holds() & Registration::BlockDownload) &&
+      clockNowMs() - lastBufferRequestMs_ > kBufferHoldTimeoutMs)
+    registration_->hold(Registration::BlockDownload, false);
+  registration_->catchUp(clockAt().toDateTime());
+  registration_->show(state_);
 }
 
 ControllerState Controller::state() const {
   QMutexLocker lock(&mutex_);
+  const_cast<Controller*>(this)->catchUp();
   ControllerState s = state_;
   s.clock = clockAt();
   return s;
@@ -149,11 +172,13 @@ void Controller::setState(const ControllerState& state) {
 void Controller::applyState(ControllerState changed, const SimClock& shownClock) {
   const bool clockChanged = changed.clock != shownClock || changed.clockRunning != state_.clockRunning;
   const SimClock base = state_.clock;
+  registration_->takePointers(state_, changed);
   state_ = std::move(changed);
   if (clockChanged)
     clockSetAtMs_ = clockNowMs();
   else
     state_.clock = base;
+  registration_->show(state_);
 }
 
 void Controller::injectFault(const Fault& fault) {
@@ -173,13 +198,40 @@ int Controller::pendingFaults() const {
 
 void Controller::pokeMemory(int address, const QByteArray& bytes) {
   QMutexLocker lock(&mutex_);
-  writeSpace(memory_, address, bytes);
+  writeMemory(address, bytes);
 }
 
 QByteArray Controller::peekMemory(int address, int count) const {
   QMutexLocker lock(&mutex_);
-  const_cast<Controller*>(this)->refreshMemory();
-  return readSpace(memory_, address, count);
+  auto* self = const_cast<Controller*>(this);
+  self->refreshMemory();
+  return self->readMemory(address, count);
+}
+
+bool Controller::hasRing() const { return profile_.family != Family::Prefixed; }
+
+// Protocol-0 memory, with the registration ring in place of bytes 8192..32767.
+QByteArray Controller::readMemory(int address, int count) {
+  QByteArray out = readSpace(memory_, address, count);
+  if (!hasRing()) return out;
+  const int from = std::max(address, ring::kRingFirstByte);
+  const int to = std::min(address + count, ring::kImageBytes);
+  if (from < to) out.replace(from - address, to - from, registration_->read(from, to - from));
+  return out;
+}
+
+void Controller::writeMemory(int address, const QByteArray& bytes) {
+  writeSpace(memory_, address, bytes);
+  const int end = address + static_cast<int>(bytes.size());
+  if (hasRing()) {
+    const int from = std::max(address, ring::kRingFirstByte);
+    const int to = std::min(end, ring::kImageBytes);
+    if (from < to) registration_->poke(from, bytes.mid(from - address, to - from));
+  }
+  if (address < kLockWord + 2 && end > kLockWord) {
+    const bool locked = memory_[kLockWord] != 0 || memory_[kLockWord + 1] != 0;
+    registration_->hold(Registration::LockWord, locked);
+  }
 }
 
 void Controller::pokeRegisters(int firstRegister, const QByteArray& bytes) {
@@ -223,7 +275,68 @@ QList<QPair<int, QByteArray>> Controller::blockWrites() const {
   return blockWrites_;
 }
 
+void Controller::setRecorder(const RecorderSettings& settings) {
+  QMutexLocker lock(&mutex_);
+  catchUp();
+  registration_->attach(settings, state_.productId);
+  catchUp();
+}
+
+bool Controller::hasRecorder() const {
+  QMutexLocker lock(&mutex_);
+  return registration_->attached();
+}
+
+QString Controller::process(const ProcessCommand& command) {
+  QMutexLocker lock(&mutex_);
+  catchUp();
+  const QString error = registration_->apply(command, clockAt().toDateTime());
+  registration_->show(state_);
+  return error;
+}
+
+QString Controller::process(const QString& command) {
+  QString error;
+  const auto parsed = parseProcessCommand(command, &error);
+  return parsed ? process(*parsed) : error;
+}
+
+QList<RecordedProcess> Controller::recorded() const {
+  QMutexLocker lock(&mutex_);
+  const_cast<Controller*>(this)->catchUp();
+  return registration_->recorded();
+}
+
+QByteArray Controller::registrationImage() const {
+  QMutexLocker lock(&mutex_);
+  const_cast<Controller*>(this)->catchUp();
+  return registration_->image();
+}
+
+void Controller::setRegistrationImage(const QByteArray& image) {
+  QMutexLocker lock(&mutex_);
+  registration_->poke(0, image.left(ring::kImageBytes));
+}
+
+QByteArray Controller::registrationPage(int page) const {
+  QMutexLocker lock(&mutex_);
+  const_cast<Controller*>(this)->catchUp();
+  return registration_->page(page);
+}
+
+void Controller::setRegistrationPage(int page, const QByteArray& bytes) {
+  QMutexLocker lock(&mutex_);
+  registration_->setPage(page, bytes);
+}
+
+bool Controller::registrationHeld() const {
+  QMutexLocker lock(&mutex_);
+  const_cast<Controller*>(this)->catchUp();
+  return registration_->held();
+}
+
 void Controller::refreshMemory() {
+  catchUp();
   const SimClock clock = clockAt();
   QByteArray block = readSpace(memory_, kStateBlock, kStateBlockBytes);
   encodeStateBlock(profile_, state_, clock, block);
@@ -323,6 +436,7 @@ bool Controller::validMemoryFrame() const {
 }
 
 Answer Controller::memoryFrame(const QByteArray& f, std::int64_t atUs) {
+  catchUp();
   Request r;
   r.framing = Request::Framing::Memory;
   r.code = byteAt(f, 2);
@@ -338,7 +452,7 @@ Answer Controller::memoryFrame(const QByteArray& f, std::int64_t atUs) {
     case 11:
     case 12: {
       refreshMemory();
-      const QByteArray data = readSpace(r.code == 12 ? identRom_ : memory_, r.a, r.n);
+      const QByteArray data = r.code == 12 ? readSpace(identRom_, r.a, r.n) : readMemory(r.a, r.n);
       QByteArray tail = data;
       tail.append(static_cast<char>(kwzlink::xorCheck(data)));
       answer.append({tail, config_.dataDelayUs});
@@ -366,7 +480,8 @@ Answer Controller::memoryData(std::int64_t atUs) {
   const std::uint8_t check = static_cast<std::uint8_t>(w.data.back());
   if (check != kwzlink::xorCheck(data)) return {};  // the firmware drops a write whose check fails
 
-  writeSpace(memory_, w.address, data);
+  catchUp();
+  writeMemory(w.address, data);
   takeClockFromMemory(w.address, w.count);
   if (w.address == kwzlink::kTelegramAddress && w.count == kwzlink::kTelegramLength) runTelegram(data);
 
@@ -408,8 +523,8 @@ void Controller::runTelegram(const QByteArray& t) {
       }
       break;
     case 111:  // clear the registration buffer
-      state_.readPos = state_.writePos;
-      state_.blockCount = 0;
+      registration_->clear();
+      registration_->show(state_);
       break;
     default:  // setup and program telegrams: kept in telegrams() for now
       break;
@@ -467,6 +582,7 @@ Answer Controller::hearCrc(const WireByte& byte) {
 }
 
 Answer Controller::blockFrame(const QByteArray& f, std::int64_t atUs) {
+  catchUp();
   Request r;
   r.framing = Request::Framing::Block;
   r.code = byteAt(f, 1);
@@ -512,17 +628,8 @@ Answer Controller::blockFrame(const QByteArray& f, std::int64_t atUs) {
       answer = shortAnswer(config_.address, r.code);
       break;
     }
-    case 0x44: {
-      r.a = wordBe(f, 2);
-      r.n = byteAt(f, 4) << 8;
-      if (r.a >> 8 == 1) break;  // registration blocks arrive with the registration buffer
-      if (r.a == 0) {
-        state_.readPos = state_.writePos;
-        state_.blockCount = 0;
-      }
-      answer = shortAnswer(config_.address, r.code);
-      break;
-    }
+    case 0x44:
+      return registrationBlock(r, f);
     default:
       break;
   }
@@ -538,7 +645,19 @@ Answer Controller::prefixedFrame(const QByteArray& f, std::int64_t atUs) {
   r.data = f.mid(5, f.size() - 7);
   r.atUs = atUs;
   QByteArray answer;
-  if (r.code == 0x46 && r.subCode == 0) {
+  catchUp();
+  if (r.code == 0x44 && (r.subCode == 1 || r.subCode == 2) && r.data.size() == 3) {
+    r.a = byteAt(r.data, 0) << 8 | byteAt(r.data, 1);
+    if (r.a < pages::kPageCount) {
+      if (r.subCode == 1) {
+        answer = pageAnswer(f, registration_->page(r.a));
+      } else {
+        registration_->setReadPage(r.a);
+        registration_->show(state_);
+        answer = pageAnswer(f, {});
+      }
+    }
+  } else if (r.code == 0x46 && r.subCode == 0) {
     const QByteArray data = encodePrefixedState(state_, clockAt());
     const int total = static_cast<int>(data.size()) + 7;
     answer.append(f.left(3));
@@ -548,6 +667,46 @@ Answer Controller::prefixedFrame(const QByteArray& f, std::int64_t atUs) {
     answer = kwzlink::withCrc(answer);
   }
   return answerRequest(r, answer);
+}
+
+// Function 0x44: A high byte 1 reads block N >> 8 (0..5) of the ring, 4096
+// bytes from image offset 8192 + 4096 N; A = 0x0200 closes a download, A = 0
+// moves the read position to the write position (the PC has the data, or
+// clears the buffer). From the first block until A = 0 the ring stays as the
+// PC is reading it: new records wait in the side buffer.
+Answer Controller::registrationBlock(Request& r, const QByteArray& f) {
+  r.a = wordBe(f, 2);
+  r.n = byteAt(f, 4) << 8;
+  lastBufferRequestMs_ = clockNowMs();
+  catchUp();
+  if (r.a >> 8 == 1) {
+    const int block = byteAt(f, 4);
+    if (!hasRing() || block > 5) return answerRequest(r, {});
+    registration_->hold(Registration::BlockDownload, true);
+    QByteArray a = f.left(2);
+    a.append(static_cast<char>(block));
+    a.append(registration_->read(ring::kRingFirstByte + block * ring::kBlockBytes, ring::kBlockBytes));
+    a.append(2, '\0');  // two bytes the PC does not read, then the CRC: 4103 in all
+    return answerRequest(r, kwzlink::withCrc(a));
+  }
+  if (r.a == 0) {
+    registration_->taken();
+    registration_->hold(Registration::BlockDownload, false);
+    registration_->show(state_);
+  }
+  return answerRequest(r, shortAnswer(config_.address, r.code));
+}
+
+// A tdz6000 page answer: the request's first three bytes, the length, the
+// three data bytes of the request, then the page (none for sub-code 2).
+QByteArray Controller::pageAnswer(const QByteArray& f, const QByteArray& payload) const {
+  const int total = 5 + 3 + static_cast<int>(payload.size()) + 2;
+  QByteArray a = f.left(3);
+  a.append(static_cast<char>(total >> 8));
+  a.append(static_cast<char>(total & 0xFF));
+  a.append(f.mid(5, 3));
+  a.append(payload);
+  return kwzlink::withCrc(a);
 }
 
 // A CRC-framed request ends here: recorded, and answered unless it asked for

@@ -7,12 +7,16 @@
 #include <QPair>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "sim/controllerstate.h"
 #include "sim/controllertype.h"
 #include "sim/fault.h"
+#include "sim/processengine.h"
+#include "sim/program.h"
+#include "sim/recorded.h"
 #include "sim/wire.h"
 
 namespace sim {
@@ -37,6 +41,9 @@ struct ControllerConfig {
   // between the acknowledgement and the data that follow it.
   std::int64_t replyDelayUs = 0;
   std::int64_t dataDelayUs = 1000;
+  // How much faster than Clock the controller's running clock goes (and with
+  // it the processes it records): 60 makes an hour of process a minute.
+  double clockRate = 1.0;
 };
 
 // The usual way to describe a controller: address, type, protocol, speed.
@@ -60,9 +67,12 @@ struct Request {
 // One simulated controller: its configuration, state, memory, receivers and
 // faults. Thread-safe: tests change state and faults while a link thread
 // talks to it through the line.
+class Registration;
+
 class Controller {
  public:
   explicit Controller(ControllerConfig config);
+  ~Controller();
 
   const ControllerConfig& config() const { return config_; }
   int address() const { return config_.address; }
@@ -104,6 +114,32 @@ class Controller {
   // Protocol-1 128-byte block writes (function 0x43): A << 8 | N high byte, data.
   QList<QPair<int, QByteArray>> blockWrites() const;
 
+  // --- registrations ----------------------------------------------------
+  // The buffer is the ring of image bytes 8192..32767 (protocols 0 and 1:
+  // protocol-0 memory reads of 8192..32767 see it, function 0x44 reads it in
+  // 4096-byte blocks) or, for tdz6000, 4096 pages of 264 bytes. The state's
+  // write/read positions and block count are its pointers (bytes of the
+  // image; pages for tdz6000).
+  //
+  // Attaches the process engine that runs programs and records them. It
+  // takes its time from the controller's clock, which must be running.
+  void setRecorder(const RecorderSettings& settings);
+  bool hasRecorder() const;
+  // A process command (start, pause, alarm, ...), text form as in
+  // parseProcessCommand(). Returns an error text, empty when done.
+  QString process(const ProcessCommand& command);
+  QString process(const QString& command);
+  // Everything recorded since the recorder was attached (ground truth).
+  QList<RecordedProcess> recorded() const;
+  QByteArray registrationImage() const;
+  void setRegistrationImage(const QByteArray& image);
+  QByteArray registrationPage(int page) const;
+  void setRegistrationPage(int page, const QByteArray& bytes);
+  // New records wait in a side buffer: the lock word at 0x14E5 is set, or a
+  // protocol-1 block download is under way (from its first block request to
+  // the closing request A = 0x0200 or A = 0, or 30 s without a request).
+  bool registrationHeld() const;
+
   QList<Request> requests() const;
   void clearRequests();
   // Telegrams the firmware accepted (guards right), as command and argument.
@@ -130,6 +166,12 @@ class Controller {
   void takeClockFromMemory(int address, int count);
   std::int64_t clockNowMs() const;
   SimClock clockAt() const;
+  void catchUp();
+  bool hasRing() const;
+  QByteArray readMemory(int address, int count);
+  void writeMemory(int address, const QByteArray& bytes);
+  Answer registrationBlock(Request& r, const QByteArray& frame);
+  QByteArray pageAnswer(const QByteArray& frame, const QByteArray& payload) const;
 
   ControllerConfig config_;
   TypeProfile profile_;
@@ -144,6 +186,8 @@ class Controller {
   QList<QPair<int, int>> telegrams_;
   QMap<int, QByteArray> blocks_;
   QList<QPair<int, QByteArray>> blockWrites_;
+  std::unique_ptr<Registration> registration_;
+  std::int64_t lastBufferRequestMs_ = 0;
 
   // Receivers: the ninth-bit frame receiver (bytes and how each one's ninth
   // bit looked: 'A'ddress, 'D'ata, '?' unknown), the CRC-framed receiver, and

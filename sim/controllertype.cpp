@@ -42,6 +42,9 @@ TypeProfile make(const char* model, Family family, ClockKind clock, bool fromOne
   p.relays = relays;
   p.runningStatus = running;
   p.stoppedStatus = stopped;
+  static const char* const ringFromOne[] = {"pvx372", "pvx084r", "pvx258r", "pvx093r"};
+  for (const char* m : ringFromOne)
+    if (p.model == QLatin1String(m)) p.ringCycleFromOne = true;
   return p;
 }
 

@@ -25,6 +25,10 @@ struct TypeProfile {
   Family family = Family::Unknown;
   ClockKind clock = ClockKind::None;
   bool cycleFromOne = false;  // reports the cycle number as is (others report it one lower)
+  // Records cycle numbers in the registration ring from 1 (others from 0).
+  // Not the same set of types as cycleFromOne: pv900kor reports from 1 but
+  // records from 0.
+  bool ringCycleFromOne = false;
   std::array<RelayBit, 24> relays{};
   // Status byte that means "a process runs", used by the "running" shorthand.
   int runningStatus = 2;

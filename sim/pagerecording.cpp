@@ -1,0 +1,152 @@
+#include "sim/pagerecording.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sim {
+
+namespace {
+
+DateTime plusMinutes(const DateTime& t, int minutes) { return t.addMs(std::int64_t{minutes} * 60'000); }
+
+}  // namespace
+
+PageRecording::PageRecording(PageMemory& memory) : memory_(memory) {
+  memory_.forgetOwners();
+  memory_.onLost = [this](int serial) {
+    if (serial < 0 || serial >= static_cast<int>(serials_.size())) return;
+    const auto [p, s] = serials_[serial];
+    truth_[p].samples[s].inMemory = false;
+  };
+}
+
+PageRecording::~PageRecording() { memory_.onLost = nullptr; }
+
+int PageRecording::tenths(double degrees, bool missing) {
+  // A broken probe reads as the most negative number the field holds.
+  if (missing) return -32768;
+  return std::clamp(static_cast<int>(std::lround(degrees * 10.0)), -32768, 32767);
+}
+
+// Makes room for `bytes` on the open page, or opens a new one whose first
+// sample will be taken at `firstSample`.
+void PageRecording::room(int bytes, const ProcessMoment& m, const DateTime& firstSample) {
+  if (memory_.room() >= bytes) return;
+  memory_.open(pages::pageHeader(firstSample, m.interval, m.program, m.sequence));
+}
+
+void PageRecording::writeCycle(const ProcessMoment& m, int flags) {
+  pages::CycleFields c;
+  c.cycle = m.cycle;
+  c.phase = m.phase;
+  c.setHours = std::min(m.setMinutes / 60, 255);
+  c.setMinutes = m.setMinutes % 60;
+  c.setChamberTenths = m.setChamber * 10;
+  c.setCoreTenths = m.setCore * 10;
+  c.setHumidity = m.setHumidity;
+  c.time = m.time;
+  c.flags = flags;
+  // A cycle record never ends a page: the sample it stands for goes with it.
+  room(pages::kCycleBytes + pages::kSampleBytes, m, next_);
+  memory_.append(pages::cycleRecord(c));
+  if (flags & pages::kCycleRestarts) elapsed_ = 0;
+}
+
+void PageRecording::started(const ProcessMoment& m, bool) {
+  RecordedProcess p;
+  p.sequence = m.sequence;
+  p.program = m.program;
+  p.start = m.time;
+  p.startEvent = 1;  // the pages have no manual start
+  p.events.append({m.time, 1, 0});
+  truth_.append(p);
+  open_ = true;
+  next_ = m.time;
+  elapsed_ = 0;
+  memory_.open(pages::pageHeader(m.time, m.interval, m.program, m.sequence));
+  writeCycle(m, pages::kCycleRestarts);
+  sample(m);
+}
+
+bool PageRecording::sampleDue(const ProcessMoment& m) const { return open_ && m.time >= next_; }
+
+void PageRecording::sample(const ProcessMoment& m) {
+  RecordedProcess& p = truth_.back();
+  const bool first = p.samples.isEmpty();
+  const int alarm = std::clamp(m.alarm, 0, kMaxAlarm);
+  int flags = pages::kFlagSample | (first ? pages::kFlagFirst : 0) | (m.paused ? pages::kFlagPaused : 0);
+  RecordedSample s;
+  s.time = next_;
+  s.program = m.program;
+  s.cycle = m.cycle;
+  s.phase = m.phase;
+  s.chamberTenths = tenths(m.chamber, m.chamberMissing);
+  s.coreTenths = tenths(m.core, m.coreMissing);
+  s.smokeTenths = tenths(m.smoke, false);
+  s.humidity = m.humidity > 100 ? 0 : std::max(0, m.humidity);
+  s.setChamber = m.setChamber;
+  s.setCore = m.setCore;
+  s.setHumidity = m.setHumidity;
+  s.setMinutes = std::min(m.setMinutes / 60, 255) * 60 + m.setMinutes % 60;
+  s.elapsedMinutes = elapsed_;
+  s.event = alarm ? 100 + alarm : first ? 1 : m.paused ? 4 : 0;
+  p.samples.append(s);
+  serials_.emplace_back(static_cast<int>(truth_.size()) - 1, static_cast<int>(p.samples.size()) - 1);
+
+  room(pages::kSampleBytes, m, next_);
+  memory_.append(pages::sampleRecord(alarm, s.chamberTenths, s.coreTenths, std::clamp(m.humidity, 0, 255), flags,
+                                     s.smokeTenths),
+                 static_cast<int>(serials_.size()) - 1);
+  next_ = plusMinutes(next_, m.interval);
+  elapsed_ += m.interval;
+}
+
+void PageRecording::cycleStarted(const ProcessMoment& m, int event) {
+  RecordedProcess& p = truth_.back();
+  p.events.append({m.time, event, 0});
+  switch (event) {
+    case 2:
+      writeCycle(m, pages::kCycleRestarts);
+      break;
+    case 9:
+      writeCycle(m, pages::kCycleSetValuesChanged);
+      break;
+    case 8:
+      // After a pause the samples went on with the pause flag; after STOP
+      // the process was closed and goes on from a new page.
+      if (open_) break;
+      [[fallthrough]];
+    case 10:
+      open_ = true;
+      next_ = m.time;
+      memory_.open(pages::pageHeader(m.time, m.interval, m.program, m.sequence));
+      writeCycle(m, event == 10 ? pages::kCyclePowerRestart : 0);
+      break;
+    default:
+      writeCycle(m, 0);
+      break;
+  }
+}
+
+void PageRecording::interrupted(const ProcessMoment& m, int event, int detail) {
+  truth_.back().events.append({m.time, event, detail});
+  // A pause shows in the flags of the samples that follow; STOP closes the process.
+  if (event == 7) close(m);
+}
+
+void PageRecording::ended(const ProcessMoment& m, int event) {
+  truth_.back().events.append({m.time, event, 0});
+  close(m);
+}
+
+void PageRecording::close(const ProcessMoment& m) {
+  RecordedProcess& p = truth_.back();
+  if (!p.samples.isEmpty()) p.end = p.samples.back().time;
+  room(pages::kSampleBytes, m, next_);
+  memory_.append(pages::sampleRecord(std::clamp(m.alarm, 0, kMaxAlarm), tenths(m.chamber, m.chamberMissing),
+                                     tenths(m.core, m.coreMissing), std::clamp(m.humidity, 0, 255),
+                                     m.paused ? pages::kFlagPaused : 0, tenths(m.smoke, false)));
+  open_ = false;
+}
+
+}  // namespace sim
