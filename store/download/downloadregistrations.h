@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include "link/resultcode.h"
+#include "platform/serialport.h"
+#include "store/download/blockrange.h"
+#include "store/download/registrationimporter.h"
+
+// The registration download: copies a controller's registration buffer to
+// the PC. The ring controllers (protocols 0 and 1) are read into a
+// 32 768-byte image that is kept as a dump file and then imported; the
+// older model (tdz6000) is read page by page, each page imported as it
+// arrives. Runs on the worker thread of the transaction.
+namespace store {
+
+using kwzlink::ResultCode;
+
+constexpr int kImageBytes = 32768;
+constexpr int kImageRingOffset = 8192;
+constexpr int kImageBlockBytes = 4096;
+
+struct DownloadJob {
+  platform::SerialPort& port;
+  int address = 0;
+  int speed = 9600;
+  int protocol = 1;
+  QString typeText;  // TypeText of the transaction ("tdz6000" reads pages)
+  // The controller's positions (command 101/121); both 0 reads everything.
+  int readPos = 0;
+  int writePos = 0;
+  QObject* notify = nullptr;
+  // The controller of the transaction (CurrentController).
+  int controller = 0;
+  bool clearBuffer = true;   // KasujBufor
+  QString recordTypeText;    // TypSterow: decides how the ring is decoded
+  QString dumpDirectory;     // where dump files go; empty: the working directory
+};
+
+struct DownloadOutcome {
+  ResultCode result = kwzlink::rc::NothingExchanged;
+  QString dumpFile;  // the dump file written, empty when none was
+};
+
+// What one of the ring readers achieved: its result, and whether the whole
+// image (or block range) arrived. An image that arrived is kept and
+// imported even when a step after the read (clearing, unlocking, the
+// closing requests) failed: by then the controller may have let go of the
+// data, and the dump file is the only copy.
+struct ReadOutcome {
+  ResultCode result = kwzlink::rc::NothingExchanged;
+  bool imageComplete = false;
+};
+
+DownloadOutcome DownloadRegistrations(const DownloadJob& job, RegistrationImporter& importer);
+
+// Protocol 0: lock, 64 reads of 512 bytes, clear when the controller's
+// flag says so, unlock. The lock is released whatever happens once it was
+// taken, because a controller left locked stops recording.
+ReadOutcome ReadProtocol0(const DownloadJob& job, QByteArray& image);
+// Protocol 1: the blocks of `range` (function 0x44), then the two closing
+// requests.
+ReadOutcome ReadProtocol1(const DownloadJob& job, BlockRange range, QByteArray& image);
+// tdz6000: the pages after `readPos` up to `writePos` (wrapping at 4096),
+// each imported at once, then the controller's read position set to the
+// last page stored.
+ResultCode ReadPages(const DownloadJob& job, int readPos, int writePos, RegistrationImporter& importer);
+
+}  // namespace store
