@@ -1,0 +1,164 @@
+// kwz db, user, controller, processes and samples as a technician runs them.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "store/access/passwords.h"
+#include "store/engine/database.h"
+#include "tests/support/testdirs.h"
+
+namespace {
+
+struct KwzRun {
+  int status = -1;
+  QString out, err;
+  QJsonDocument json() const { return QJsonDocument::fromJson(out.toUtf8()); }
+};
+
+class KwzStoreCli : public ::testing::Test {
+ protected:
+  KwzRun kwz(QStringList args, const QByteArray& input = {}) {
+    args << QStringLiteral("--data") << dir_.path(QStringLiteral("dane"));
+    QProcess p;
+    p.setWorkingDirectory(dir_.path());
+    p.start(testing_support::binary(QStringLiteral("cli/kwz")), args);
+    EXPECT_TRUE(p.waitForStarted());
+    p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+  }
+  testing_support::TempDir dir_;
+};
+
+TEST_F(KwzStoreCli, InitCheckAndControllers) {
+  KwzRun r = kwz({QStringLiteral("db"), QStringLiteral("check")});
+  EXPECT_NE(r.status, 0) << "no database yet";
+  r = kwz({QStringLiteral("db"), QStringLiteral("init")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  r = kwz({QStringLiteral("db"), QStringLiteral("check"), QStringLiteral("--json")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  QMap<QString, int> rows;
+  for (const auto& t : r.json().object()[QStringLiteral("tables")].toArray())
+    rows[t.toObject()[QStringLiteral("table")].toString()] = t.toObject()[QStringLiteral("rows")].toInt();
+  EXPECT_EQ(rows.size(), 25);
+  EXPECT_EQ(rows.value(QStringLiteral("oper")), 1);
+  EXPECT_EQ(rows.value(QStringLiteral("MESS")), 10);
+
+  r = kwz({QStringLiteral("controller"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Wędzarnia 2"),
+           QStringLiteral("--com"), QStringLiteral("3"), QStringLiteral("--addr"), QStringLiteral("7"), QStringLiteral("--speed"),
+           QStringLiteral("19200"), QStringLiteral("--proto"), QStringLiteral("0"), QStringLiteral("--type"),
+           QStringLiteral("TYP: pvx5300")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.trimmed(), QStringLiteral("1"));
+  r = kwz({QStringLiteral("controller"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Parzelnik")});
+  EXPECT_EQ(r.out.trimmed(), QStringLiteral("2"));
+  r = kwz({QStringLiteral("controller"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Parzelnik")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("Istnieje już sterownik o wpisanej nazwie!"))) << r.err.toStdString();
+  r = kwz({QStringLiteral("controller"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("X"),
+           QStringLiteral("--com"), QStringLiteral("9")});
+  EXPECT_EQ(r.status, 2);
+
+  r = kwz({QStringLiteral("controller"), QStringLiteral("list"), QStringLiteral("--json")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  const QJsonArray list = r.json().array();
+  ASSERT_EQ(list.size(), 2);
+  const QJsonObject parzelnik = list[0].toObject(), wedzarnia = list[1].toObject();  // ind_nazwa order
+  EXPECT_EQ(parzelnik[QStringLiteral("NazwaSterow")].toString(), QStringLiteral("Parzelnik"));
+  EXPECT_EQ(parzelnik[QStringLiteral("Vtrans")].toInt(), 9600);
+  EXPECT_EQ(parzelnik[QStringLiteral("PROTOKOL")].toInt(), 1);
+  EXPECT_TRUE(parzelnik[QStringLiteral("KasujBufor")].toBool());
+  EXPECT_TRUE(parzelnik[QStringLiteral("Com")].isNull());
+  EXPECT_EQ(wedzarnia[QStringLiteral("Id_numer")].toInt(), 1);
+  EXPECT_EQ(wedzarnia[QStringLiteral("Adres485")].toInt(), 7);
+  EXPECT_EQ(wedzarnia[QStringLiteral("PROTOKOL")].toInt(), 0);
+  EXPECT_EQ(wedzarnia[QStringLiteral("Typ")].toString(), QStringLiteral("PVX - 5300"));
+  EXPECT_EQ(wedzarnia.keys().size(), 13);
+}
+
+TEST_F(KwzStoreCli, UserPasswordFromStandardInput) {
+  ASSERT_EQ(kwz({QStringLiteral("db"), QStringLiteral("init")}).status, 0);
+  KwzRun r = kwz({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("Adm")}, "Sekret-1\n");
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  r = kwz({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("adm")}, "x\n");
+  EXPECT_EQ(r.status, 1) << "codes are exact";
+  r = kwz({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("Adm")}, "\n");
+  EXPECT_EQ(r.status, 1) << "an empty password is refused";
+  store::Database db(dir_.path(QStringLiteral("dane")));
+  const QString stored = db.scalar(QStringLiteral("SELECT Haslo FROM oper WHERE Kod_Oper = 'Adm'")).toString();
+  EXPECT_TRUE(store::passwords::verify(QStringLiteral("Sekret-1"), stored));
+}
+
+TEST_F(KwzStoreCli, ProcessesThroughTheFilterAndTheirSamples) {
+  ASSERT_EQ(kwz({QStringLiteral("db"), QStringLiteral("init")}).status, 0);
+  kwz({QStringLiteral("controller"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("K1")});
+  kwz({QStringLiteral("controller"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("K2")});
+  {
+    store::Database db(dir_.path(QStringLiteral("dane")));
+    db.exec(QStringLiteral("INSERT INTO pro_name VALUES ('12345678', 'Szynka')"));
+    db.exec(QStringLiteral("INSERT INTO pro_main (Lp, Id_sterownika, DataGodzina, Id_procesu, NrProgramu, NumerKolejny, "
+                           "AlarmStatus, AlarmNumer, KoniecDT, Bits, ID_Mask) VALUES "
+                           "(1, 1, '2024-03-01 23:59:00.000', '12345678', 3, 17, 1, 0, '2024-03-02 04:00:00.000', 0, 'AAAAAAAA'), "
+                           "(2, 2, '2024-02-28 10:00:00.000', '12345678', 3, 5, 1, 0, NULL, 0, 'AAAAAAAA'), "
+                           "(3, 1, '2024-03-02 00:00:00.000', '11111111', 0, 18, 1, 0, NULL, 0, 'AAAAAAAA')"));
+    db.exec(QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, NrCyklu, NrFazy, CzasCyklu, TempKomory, TempBatonu, "
+                           "Wilgotn, ZadCzasCyklu, AlarmStatus) VALUES "
+                           "(1, '2024-03-01 23:59:00.000', 1, 1, '00:00:00.000', 65.5, 20.0, 40, '01:30:00.000', 1), "
+                           "(1, '2024-03-02 00:04:00.000', 1, 1, '00:05:00.000', 66.0, 21.5, 41, '01:30:00.000', 0)"));
+  }
+  KwzRun r = kwz({QStringLiteral("processes"), QStringLiteral("--json")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  QJsonArray all = r.json().array();
+  ASSERT_EQ(all.size(), 3);
+  EXPECT_EQ(all[0].toObject()[QStringLiteral("Lp")].toInt(), 2) << "date order";
+  const QJsonObject p1 = all[1].toObject();
+  EXPECT_EQ(p1[QStringLiteral("DataGodzina")].toString(), QStringLiteral("2024-03-01 23:59:00"));
+  EXPECT_EQ(p1[QStringLiteral("KoniecDT")].toString(), QStringLiteral("2024-03-02 04:00:00"));
+  EXPECT_EQ(p1[QStringLiteral("nazwa_procesu")].toString(), QStringLiteral("Szynka"));
+  EXPECT_EQ(p1[QStringLiteral("Nazwa_sterownika")].toString(), QStringLiteral("K1"));
+  EXPECT_EQ(p1[QStringLiteral("NumerKolejny")].toInt(), 17);
+  EXPECT_EQ(p1[QStringLiteral("LiczbaProbek")].toInt(), 2);
+  EXPECT_TRUE(all[2].toObject()[QStringLiteral("KoniecDT")].isNull());
+
+  struct Case {
+    QStringList args;
+    QList<int> lps;
+  };
+  const Case cases[] = {
+      {{"--from", "2024-03-01", "--to", "2024-03-01"}, {1}},
+      {{"--to", "2024-03-01"}, {2, 1}},
+      {{"--controller", "1"}, {1, 3}},
+      {{"--product", "1234"}, {}},
+      {{"--program", "0"}, {3}},
+      {{"--controller", "2", "--product", "12345678"}, {2}},
+  };
+  for (const Case& c : cases) {
+    r = kwz(QStringList{QStringLiteral("processes"), QStringLiteral("--json")} + c.args);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QList<int> lps;
+    for (const auto& p : r.json().array()) lps.append(p.toObject()[QStringLiteral("Lp")].toInt());
+    EXPECT_EQ(lps, c.lps) << c.args.join(' ').toStdString();
+  }
+  EXPECT_EQ(kwz({QStringLiteral("processes"), QStringLiteral("--from"), QStringLiteral("1.3.2024")}).status, 2);
+
+  r = kwz({QStringLiteral("samples"), QStringLiteral("--process"), QStringLiteral("1"), QStringLiteral("--json")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  const QJsonArray samples = r.json().array();
+  ASSERT_EQ(samples.size(), 2);
+  const QJsonObject s2 = samples[1].toObject();
+  EXPECT_EQ(s2.keys().size(), 15);
+  EXPECT_EQ(s2[QStringLiteral("DataGodz")].toString(), QStringLiteral("2024-03-02 00:04:00"));
+  EXPECT_EQ(s2[QStringLiteral("CzasCyklu")].toString(), QStringLiteral("00:05:00"));
+  EXPECT_EQ(s2[QStringLiteral("ZadCzasCyklu")].toString(), QStringLiteral("01:30:00"));
+  EXPECT_DOUBLE_EQ(s2[QStringLiteral("TempBatonu")].toDouble(), 21.5);
+  EXPECT_TRUE(s2[QStringLiteral("Temp_Smoke")].isNull());
+  EXPECT_LT(samples[0].toObject()[QStringLiteral("Lp")].toInt(), s2[QStringLiteral("Lp")].toInt());
+  r = kwz({QStringLiteral("samples"), QStringLiteral("--process"), QStringLiteral("3"), QStringLiteral("--json")});
+  EXPECT_TRUE(r.json().array().isEmpty());
+}
+
+}  // namespace
