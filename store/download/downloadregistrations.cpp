@@ -48,6 +48,7 @@ DownloadOutcome DownloadRegistrations(const DownloadJob& job, RegistrationImport
   ControllerLink& l = ControllerLink::instance();
   DownloadProgress& progress = DownloadProgress::instance();
   l.InterruptRequest = false;
+  l.TypeText = job.typeText;
   DownloadOutcome out{rc::Ok, {}};
   if (!l.alternativeDriver) {
     // Any refusal of the speed ends here: at the old speed every answer

@@ -1,0 +1,22 @@
+#include "store/download/tableimporter.h"
+
+#include "link/controllerlink.h"
+#include "store/import/registrationimport.h"
+
+namespace store {
+
+int TableImporter::importDumpFile(const QString& file, registration::DuplicateRule rule,
+                                  const registration::ImportContext& ctx) {
+  return ImportDumpFile(module_, ctx.notify.data(), file, rule, ctx);
+}
+
+int TableImporter::importPage(const QByteArray& page, const registration::ImportContext& ctx) {
+  registration::PageContext pc;
+  pc.controller = ctx.controller;
+  pc.thawingMode = kwzlink::ControllerLink::instance().tdzThawingMode;
+  // The download itself stops after the page when "Przerwij" was pressed.
+  pc.interrupt = nullptr;
+  return ImportPage(module_, page, pc);
+}
+
+}  // namespace store
