@@ -11,20 +11,20 @@ namespace download_testing {
 
 namespace {
 
-// Hands the commands' calls to whichever fixture is running.
+// Hands the commands' calls to the importer the running fixture chose.
 class ForwardingImporter final : public store::RegistrationImporter {
  public:
-  explicit ForwardingImporter(store::RegistrationImporter& target) : target_(target) {}
+  explicit ForwardingImporter(store::RegistrationImporter*& target) : target_(target) {}
   int importDumpFile(const QString& file, registration::DuplicateRule rule,
                      const registration::ImportContext& ctx) override {
-    return target_.importDumpFile(file, rule, ctx);
+    return target_->importDumpFile(file, rule, ctx);
   }
   int importPage(const QByteArray& page, const registration::ImportContext& ctx) override {
-    return target_.importPage(page, ctx);
+    return target_->importPage(page, ctx);
   }
 
  private:
-  store::RegistrationImporter& target_;
+  store::RegistrationImporter*& target_;
 };
 
 }  // namespace
@@ -36,7 +36,7 @@ DownloadFixture::DownloadFixture()
       }) {
   QDir().mkpath(dumpDirectory);
   store::DownloadServices services;
-  services.importer = std::make_shared<ForwardingImporter>(importer);
+  services.importer = std::make_shared<ForwardingImporter>(activeImporter);
   services.dumpDirectory = dumpDirectory;
   store::registerDownloadCommands(std::move(services));
   store::DownloadProgress::instance().ProgressValue = 0;
@@ -51,7 +51,7 @@ DownloadFixture::~DownloadFixture() {
 sim::Controller& DownloadFixture::addRecorder(const QString& type, sim::Protocol protocol, bool clearBuffer) {
   controller = &addController(++address, type, protocol);
   recordType = controller->profile().typeText;
-  link.Current.id = kControllerId;
+  if (link.Current.id == 0) link.Current.id = kControllerId;
   link.Current.port = 1;
   link.Current.address = address;
   link.Current.speed = 9600;
@@ -71,11 +71,11 @@ store::DownloadOutcome DownloadFixture::download(int readPos, int writePos) {
                                readPos,
                                writePos,
                                &window,
-                               kControllerId,
+                               link.Current.id,
                                link.Current.clearBuffer,
                                recordType,
                                dumpDirectory};
-  return store::DownloadRegistrations(job, importer);
+  return store::DownloadRegistrations(job, *activeImporter);
 }
 
 kwzlink::ResultCode DownloadFixture::runThread(int command, std::intptr_t parameter) {

@@ -50,6 +50,9 @@ class DownloadFixture : public linktest::LinkFixture {
   testing_support::TempDir dir;
   QString dumpDirectory;
   MemoryImporter importer;
+  // Where downloads (direct and through the worker thread) import: the
+  // memory importer unless a test points it at the process tables.
+  store::RegistrationImporter* activeImporter = &importer;
   MessageReceiver window;
   QList<QPair<int, int>> progress_;
   sim::Controller* controller = nullptr;
