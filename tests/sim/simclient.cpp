@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "link/checksums.h"
+#include "link/telegramguards.h"
 
 namespace simtest {
 
@@ -57,5 +58,36 @@ QByteArray collect(sim::SimPort& port, int count, int maxMs) {
 }
 
 QByteArray collectFor(sim::SimPort& port, int ms) { return collect(port, 1 << 20, ms); }
+
+}  // namespace simtest
+
+namespace simtest {
+
+bool writeMemory(sim::SimPort& port, int address, int a, const QByteArray& data) {
+  const QByteArray frame = memoryRequest(address, 15, a, static_cast<int>(data.size()));
+  sendMemory(port, frame);
+  if (collect(port, 1) != frame.right(1)) return false;
+  QByteArray d = data;
+  d.append(static_cast<char>(kwzlink::xorCheck(data)));
+  port.drain();
+  port.write(d);
+  return collect(port, 1) == d.right(1);
+}
+
+QByteArray readMemory(sim::SimPort& port, int address, int a, int n) {
+  const QByteArray frame = memoryRequest(address, 10, a, n);
+  sendMemory(port, frame);
+  const QByteArray answer = collect(port, n + 2);
+  if (answer.size() != n + 2 || answer[0] != frame[14]) return {};
+  const QByteArray data = answer.mid(1, n);
+  if (static_cast<std::uint8_t>(answer.back()) != kwzlink::xorCheck(data)) return {};
+  return data;
+}
+
+bool sendTelegram(sim::SimPort& port, int address, int command, int argument) {
+  return writeMemory(port, address, kwzlink::kTelegramAddress,
+                     bytes({kwzlink::kTelegramLeadGuard1, kwzlink::kTelegramLeadGuard2, command, argument,
+                            kwzlink::kTelegramCloseGuard}));
+}
 
 }  // namespace simtest

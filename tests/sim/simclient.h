@@ -30,6 +30,15 @@ QByteArray collectFor(sim::SimPort& port, int ms);
 
 QByteArray bytes(std::initializer_list<int> values);
 
+// A whole protocol-0 write (command 15): frame, acknowledgement, data with
+// their check byte, confirmation. True when the controller confirmed it.
+bool writeMemory(sim::SimPort& port, int address, int a, const QByteArray& data);
+// A protocol-0 read (command 10): the N data bytes when the acknowledgement
+// and the data's check byte are right, empty otherwise.
+QByteArray readMemory(sim::SimPort& port, int address, int a, int n);
+// The command telegram (guards, command, argument) written at 0x14EB.
+bool sendTelegram(sim::SimPort& port, int address, int command, int argument);
+
 // A line with a port open on it, under a virtual clock.
 class LineTest : public ::testing::Test {
  protected:
