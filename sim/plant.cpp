@@ -159,11 +159,73 @@ QString applyState(ControllerState& s, const TypeProfile& type, const QString& k
   return QStringLiteral("nieznane ustawienie %1").arg(key);
 }
 
+bool isRecorderKey(const QString& key) {
+  static const QStringList keys{QStringLiteral("recipe"), QStringLiteral("interval"), QStringLiteral("autostart"),
+                                QStringLiteral("repeat"), QStringLiteral("gap"),      QStringLiteral("sequence"),
+                                QStringLiteral("scale"),  QStringLiteral("ambient")};
+  return keys.contains(key);
+}
+
 bool isConfigKey(const QString& key) {
   static const QStringList keys{
-      QStringLiteral("addr"),      QStringLiteral("type"),        QStringLiteral("proto"),      QStringLiteral("speed"),
-      QStringLiteral("typefield"), QStringLiteral("reply-delay"), QStringLiteral("data-delay"), QStringLiteral("line")};
-  return keys.contains(key);
+      QStringLiteral("addr"),       QStringLiteral("type"),       QStringLiteral("proto"),
+      QStringLiteral("speed"),      QStringLiteral("typefield"),  QStringLiteral("reply-delay"),
+      QStringLiteral("data-delay"), QStringLiteral("line"),       QStringLiteral("speedup")};
+  return keys.contains(key) || isRecorderKey(key);
+}
+
+QString applyRecorder(RecorderSettings& r, const QString& key, const QString& value) {
+  auto flag = [&](bool& field) -> QString {
+    auto v = wholeNumber(value, 0, 1);
+    if (!v) return badValue(key, value);
+    field = *v == 1;
+    return {};
+  };
+  auto number = [&](int& field, int min, int max) -> QString {
+    auto v = wholeNumber(value, min, max);
+    if (!v) return badValue(key, value);
+    field = *v;
+    return {};
+  };
+  if (key == QLatin1String("recipe")) {
+    QString error;
+    auto program = parseProgram(value, &error);
+    if (!program) return error;
+    r.programs.append(*program);
+    return {};
+  }
+  if (key == QLatin1String("interval")) return number(r.interval, 1, 255);
+  if (key == QLatin1String("autostart")) return flag(r.autoStart);
+  if (key == QLatin1String("repeat")) return flag(r.repeat);
+  if (key == QLatin1String("gap")) return number(r.gapMinutes, 0, 100000);
+  if (key == QLatin1String("sequence")) return number(r.firstSequence, 1, 0xFFFF);
+  if (key == QLatin1String("scale")) return flag(r.scale);
+  if (key == QLatin1String("ambient")) {
+    auto v = decimal(value);
+    if (!v || *v < -100 || *v > 100) return badValue(key, value);
+    r.ambient = *v;
+    return {};
+  }
+  return QStringLiteral("nieznane ustawienie %1").arg(key);
+}
+
+// A program of the plant file: "N:..." text, or an object.
+std::optional<QString> programFromJson(const QJsonValue& v, QString* error) {
+  if (v.isString()) return v.toString();
+  const QJsonObject o = v.toObject();
+  ProgramSpec p;
+  p.number = o.value(QLatin1String("number")).toInt(0);
+  p.productId = o.value(QLatin1String("product")).toString();
+  for (const QJsonValue& cv : o.value(QLatin1String("cycles")).toArray()) {
+    const QJsonObject c = cv.toObject();
+    p.cycles.append(CycleSpec{c.value(QLatin1String("minutes")).toInt(-1), c.value(QLatin1String("chamber")).toInt(-1),
+                              c.value(QLatin1String("core")).toInt(-1), c.value(QLatin1String("humidity")).toInt(-1),
+                              c.value(QLatin1String("phase")).toInt(1)});
+  }
+  // Checked by the same rules as the text form.
+  const QString text = programText(p);
+  if (!parseProgram(text, error)) return std::nullopt;
+  return text;
 }
 
 }  // namespace
@@ -259,6 +321,14 @@ QString applySetting(ControllerSpec& spec, const QString& key, const QString& va
       auto v = wholeNumber(value, 300, 1'000'000);
       if (!v) return badValue(key, value);
       c.speed = *v;
+    } else if (isRecorderKey(key)) {
+      if (!spec.recorder) spec.recorder = RecorderSettings{};
+      return applyRecorder(*spec.recorder, key, value);
+    } else if (key == QLatin1String("speedup")) {
+      auto v = decimal(value);
+      if (!v || *v <= 0 || *v > 100000) return badValue(key, value);
+      c.clockRate = *v;
+      spec.clockRateSet = true;
     } else if (key == QLatin1String("typefield")) {
       if (value.size() > 13) return badValue(key, value);
       c.typeField = value.leftJustified(13, QLatin1Char(' '));
@@ -323,6 +393,16 @@ std::optional<PlantSpec> loadPlantFile(const QString& path, QString* error) {
       for (const QString& key : keys) {
         const QJsonValue v = co.value(key);
         QStringList values;
+        if (key.toLower() == QLatin1String("programs")) {
+          for (const QJsonValue& item : v.toArray()) {
+            QString e;
+            const auto text = programFromJson(item, &e);
+            if (!text) return fail(QStringLiteral("%1: %2").arg(path, e));
+            const QString applied = applySetting(spec, QStringLiteral("recipe"), *text);
+            if (!applied.isEmpty()) return fail(QStringLiteral("%1: %2").arg(path, applied));
+          }
+          continue;
+        }
         if (v.isArray())
           for (const QJsonValue& item : v.toArray()) values << item.toVariant().toString();
         else
@@ -362,6 +442,17 @@ QString settingsHelp() {
       "  extra1..extra4=N  słowa procesu pv900kor\n"
       "  zone=1|2 zone1=rdzeń/zadana_komora/zadana_wilgotność zone2=... counter1=N counter2=N  (pvn417)\n"
       "  smoke=D status-bits1=N status-bits2=N alarm=N                                       (tdz6000)\n"
+      "  speedup=X         zegar sterownika (i jego procesy) X razy szybciej, np. 60: godzina w minutę\n"
+      "Procesy i rejestracja (każdy z tych kluczy włącza rejestrację):\n"
+      "  recipe=N:MIN/KOMORA/BATON/WILG[/FAZA];...[@PRODUKT]  program N (1..63) i jego cykle:\n"
+      "                    czas w minutach, temperatury zadane w °C, wilgotność %, faza; można\n"
+      "                    podać kilka programów; @PRODUKT: 8 cyfr (domyślnie product=)\n"
+      "  interval=MIN      co ile minut próbka (domyślnie 1; tdz6000 1..200)\n"
+      "  autostart=0|1     pierwszy program rusza od razu\n"
+      "  repeat=0|1        po końcu procesu następny program z listy po gap= minutach (domyślnie 5)\n"
+      "  sequence=N        numer kolejny następnego procesu (domyślnie 1)\n"
+      "  scale=0|1         temperatury w pierścieniu w jednostkach 0,2 °C\n"
+      "  ambient=D         temperatura otoczenia (domyślnie 20)\n"
       "  fault=RODZAJ[:ILE[:POMIŃ[:PARAM]]]  RODZAJ: noanswer late wrongack badcheck truncated garbage;\n"
       "                    ILE odpowiedzi zepsutych (0 = każda, domyślnie 1) po POMIŃ dobrych;\n"
       "                    PARAM: late ms (domyślnie 20000), obciętych bajtów (1), bajtów szumu (3),\n"
@@ -378,9 +469,16 @@ QString plantFileHelp() {
       "        \"controllers\": [\n"
       "          { \"addr\": 1, \"type\": \"pvx372\", \"proto\": 0, \"speed\": 9600,\n"
       "            \"chamber\": 80.5, \"relays\": \"1010\", \"clock\": \"host\",\n"
-      "            \"fault\": [\"late:1:0:3000\"] } ] } ]\n"
+      "            \"fault\": [\"late:1:0:3000\"] },\n"
+      "          { \"addr\": 2, \"type\": \"pvx5300\", \"proto\": 1, \"speedup\": 60, \"interval\": 2,\n"
+      "            \"autostart\": 1, \"repeat\": 1, \"product\": \"12345678\",\n"
+      "            \"programs\": [ \"5:30/60/40/50;45/80/72/30/2\",\n"
+      "              { \"number\": 6, \"product\": \"87654321\",\n"
+      "                \"cycles\": [ { \"minutes\": 90, \"chamber\": 75, \"core\": 68,\n"
+      "                              \"humidity\": 40, \"phase\": 1 } ] } ] } ] } ]\n"
       "  }\n"
-      "Klucze sterownika to ustawienia jak wyżej; \"fault\" może być listą.\n");
+      "Klucze sterownika to ustawienia jak wyżej; \"fault\" może być listą, \"programs\" to\n"
+      "lista programów (tekst jak recipe= albo obiekt).\n");
 }
 
 }  // namespace sim

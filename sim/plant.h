@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "sim/controller.h"
+#include "sim/program.h"
 
 // A plant for kwz-sim: lines with their controllers, from the command line
 // or a plant file. The same key=value settings serve both, and the running
@@ -16,6 +17,9 @@ struct ControllerSpec {
   ControllerConfig config;
   ControllerState state;
   QList<Fault> faults;
+  // Programs and how they are recorded; set by any of the recorder keys.
+  std::optional<RecorderSettings> recorder;
+  bool clockRateSet = false;  // speedup= given for this controller
 
   // A controller as kwz-sim starts one: its clock set to the host's and running.
   static ControllerSpec withHostClock();
@@ -38,8 +42,10 @@ QList<QPair<QString, QString>> splitSettings(const QString& text, QString* error
 
 // Applies one setting to a controller being built. Keys that only the
 // configuration takes (addr, type, proto, speed, typefield, reply-delay,
-// data-delay) are refused when `configAllowed` is false (a running
-// controller keeps its identity). Returns an error text, empty when fine.
+// data-delay, speedup and the recorder's: recipe, interval, autostart,
+// repeat, gap, sequence, scale, ambient) are refused when `configAllowed` is
+// false (a running controller keeps its identity and programs). Returns an
+// error text, empty when fine.
 QString applySetting(ControllerSpec& spec, const QString& key, const QString& value, bool configAllowed = true);
 // Applies a state setting to a live controller.
 QString applyLiveSetting(Controller& controller, const QString& key, const QString& value);

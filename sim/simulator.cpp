@@ -1,5 +1,11 @@
 #include "sim/simulator.h"
 
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include "sim/processengine.h"
+#include "sim/recordedjson.h"
+
 namespace sim {
 
 namespace {
@@ -16,6 +22,7 @@ void Simulator::build(const PlantSpec& plant) {
       Controller& controller = line->add(c.config);
       controller.setState(c.state);
       for (const Fault& f : c.faults) controller.injectFault(f);
+      if (c.recorder) controller.setRecorder(*c.recorder);
     }
     lines_.push_back(std::move(line));
   }
@@ -32,7 +39,8 @@ QString Simulator::command(const QString& text) {
   const auto firstSpace = trimmed.indexOf(QLatin1Char(' '));
   const QString verb = trimmed.left(firstSpace).toLower();
   QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  if (words.size() < 3) return failure(QStringLiteral("oczekiwano: set|fault|clear LINIA ADRES ..."));
+  if (words.size() < 3)
+    return failure(QStringLiteral("oczekiwano: set|fault|clear|process|recorded LINIA ADRES ..."));
   Line* l = line(words[1]);
   if (!l) return failure(QStringLiteral("nie ma linii %1").arg(words[1]));
   bool ok = false;
@@ -50,6 +58,16 @@ QString Simulator::command(const QString& text) {
     const QString e = applyLiveSetting(*c, QStringLiteral("fault"), rest);
     return e.isEmpty() ? QStringLiteral("ok") : failure(e);
   }
+  if (verb == QLatin1String("process")) {
+    const QString e = c->process(rest);
+    return e.isEmpty() ? QStringLiteral("ok") : failure(e);
+  }
+  if (verb == QLatin1String("recorded")) {
+    if (!rest.isEmpty() && rest != QLatin1String("samples"))
+      return failure(QStringLiteral("oczekiwano: recorded LINIA ADRES [samples]"));
+    return QString::fromUtf8(
+        QJsonDocument(recordedToJson(c->recorded(), rest == QLatin1String("samples"))).toJson(QJsonDocument::Compact));
+  }
   if (verb == QLatin1String("set")) {
     QString e;
     const auto settings = splitSettings(rest, &e);
@@ -66,6 +84,7 @@ QString Simulator::command(const QString& text) {
 CommandLine parseCommandLine(const QStringList& args) {
   CommandLine cl;
   bool allLineSpeed = false;
+  std::optional<double> speedUp;
   QString currentLine;
   auto lineNamed = [&](const QString& name) -> LineSpec& {
     if (LineSpec* l = cl.plant.findLine(name)) return *l;
@@ -85,6 +104,15 @@ CommandLine parseCommandLine(const QStringList& args) {
       cl.help = true;
     } else if (a == QLatin1String("--line-speed")) {
       allLineSpeed = true;
+    } else if (a == QLatin1String("--speed-up")) {
+      auto v = next();
+      if (!v) return cl;
+      bool ok = false;
+      speedUp = v->toDouble(&ok);
+      if (!ok || *speedUp <= 0 || *speedUp > 100000) {
+        cl.error = QStringLiteral("zła wartość --speed-up %1").arg(*v);
+        return cl;
+      }
     } else if (a == QLatin1String("--dir")) {
       auto v = next();
       if (!v) return cl;
@@ -137,6 +165,10 @@ CommandLine parseCommandLine(const QStringList& args) {
   }
   if (allLineSpeed)
     for (LineSpec& l : cl.plant.lines) l.lineSpeed = true;
+  if (speedUp)
+    for (LineSpec& l : cl.plant.lines)
+      for (ControllerSpec& c : l.controllers)
+        if (!c.clockRateSet) c.config.clockRate = *speedUp;
   if (!cl.help && cl.plant.lines.isEmpty()) cl.error = QStringLiteral("nie podano żadnej linii ani sterownika");
   return cl;
 }
@@ -144,19 +176,30 @@ CommandLine parseCommandLine(const QStringList& args) {
 QString commandLineHelp() {
   return QStringLiteral(
              "kwz-sim - symulator sterowników komór na pseudoterminalach\n\n"
-             "Użycie: kwz-sim [--dir KATALOG] [--plant PLIK] [--line-speed] [--line NAZWA]\n"
+             "Użycie: kwz-sim [--dir KATALOG] [--plant PLIK] [--line-speed] [--speed-up X] [--line NAZWA]\n"
              "                [--controller USTAWIENIA]...\n\n"
              "  --dir KATALOG        gdzie powstają dowiązania linii (domyślnie ./sim): KATALOG/COM1 -> /dev/pts/N\n"
              "  --plant PLIK         linie i sterowniki z pliku (JSON, niżej)\n"
              "  --line NAZWA         następne --controller trafiają na tę linię (domyślnie COM1)\n"
              "  --controller USTAW.  jeden sterownik: klucz=wartość,... (niżej); line=NAZWA wybiera linię\n"
-             "  --line-speed         emulacja szybkości linii: bajt trwa 11 bitów przy szybkości sterownika\n\n"
+             "  --line-speed         emulacja szybkości linii: bajt trwa 11 bitów przy szybkości sterownika\n"
+             "  --speed-up X         zegary sterowników bez własnego speedup= idą X razy szybciej, a z nimi\n"
+             "                       procesy, które rejestrują (np. 360: sześć godzin w minutę)\n\n"
              "Po uruchomieniu program wypisuje dla każdej linii \"NAZWA URZĄDZENIE DOWIĄZANIE\", potem\n"
              "\"ready\", i działa do SIGTERM/SIGINT (usuwa wtedy dowiązania). Ze standardowego wejścia\n"
              "przyjmuje polecenia, na każde odpowiada \"ok\" albo \"błąd: ...\":\n"
              "  set LINIA ADRES klucz=wartość,...     zmiana stanu sterownika\n"
              "  fault LINIA ADRES RODZAJ[:ILE[:POMIŃ[:PARAM]]]\n"
-             "  clear LINIA ADRES                      usunięcie oczekujących błędów\n\n") +
+             "  clear LINIA ADRES                      usunięcie oczekujących błędów\n"
+             "  process LINIA ADRES AKCJA [ARG]        proces sterownika z programami (recipe=):\n") +
+         QString(processCommandsHelp()).replace(QRegularExpression(QStringLiteral("^"), QRegularExpression::MultilineOption),
+                                                QStringLiteral("    ")) +
+         QStringLiteral(
+             "  recorded LINIA ADRES [samples]         co sterownik zarejestrował (JSON w jednym wierszu;\n"
+             "                                         z samples także każda próbka)\n"
+             "Sterownik z programami prowadzi rejestrację w swoim buforze (pierścień protokołów 0 i 1,\n"
+             "strony tdz6000); odczyt rejestracji, słowo blokady, kasowanie i wskaźniki działają jak\n"
+             "w sterowniku. Czas procesu to zegar sterownika (speedup=, --speed-up).\n\n") +
          settingsHelp() + QStringLiteral("\n") + plantFileHelp();
 }
 

@@ -22,6 +22,8 @@ class Simulator {
   //   set LINE ADDR key=value[,key=value...]   change the state (fault= adds a fault)
   //   fault LINE ADDR KIND[:TIMES[:SKIP[:PARAM]]]
   //   clear LINE ADDR                           drop the controller's pending faults
+  //   process LINE ADDR ACTION [ARG]            a process command (parseProcessCommand)
+  //   recorded LINE ADDR [samples]              the ground truth, one line of JSON (recordedjson.h)
   // Returns "ok" or an error text starting with "błąd: ".
   QString command(const QString& text);
 
@@ -36,7 +38,7 @@ struct CommandLine {
   QString error;
 };
 
-// kwz-sim [--dir DIR] [--plant FILE] [--line-speed] [--line NAME] [--controller SPEC]...
+// kwz-sim [--dir DIR] [--plant FILE] [--line-speed] [--speed-up X] [--line NAME] [--controller SPEC]...
 CommandLine parseCommandLine(const QStringList& args);
 QString commandLineHelp();
 

@@ -7,7 +7,11 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QThread>
 
 #include "link/checksums.h"
 #include "sim/simprocess.h"
@@ -195,4 +199,43 @@ TEST_F(KwzSim, RefusesBadCommandLinesWithAMessage) {
   }
   EXPECT_EQ(sim.process().exitCode(), 2);
   EXPECT_TRUE(sim.errorOutput().contains(QStringLiteral("chamber=hot")));
+}
+
+TEST_F(KwzSim, RecordingControllerLeftRunning) {
+  // Ten minutes of process a second.
+  start({"--speed-up", "600", "--controller",
+         "addr=1,type=pvx5300,proto=1,product=12345678,recipe=1:600/80/70/50,autostart=1"});
+  Terminal t(dir.path("lines/COM1"));
+  ASSERT_TRUE(t.ok());
+  t.setSpeed(B9600, true);
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 1500) QThread::msleep(50);
+
+  QByteArray request = bytes({1, 0x44, 0x01, 0x01, 0});
+  request = kwzlink::withCrc(request);
+  t.send(request);
+  const QByteArray block = t.receive(4103, 8000);
+  ASSERT_EQ(block.size(), 4103);
+  EXPECT_TRUE(kwzlink::crcMatches(block));
+  EXPECT_EQ(static_cast<std::uint8_t>(block[3]) >> 5, 0b101);  // the process header at the ring's first word
+  EXPECT_EQ(block.mid(3 + 8, 8), bytes({1, 2, 3, 4, 5, 6, 7, 8}));
+
+  const QJsonArray recorded = QJsonDocument::fromJson(command(QStringLiteral("recorded COM1 1")).toUtf8()).array();
+  ASSERT_EQ(recorded.size(), 1);
+  const int samples = recorded[0].toObject().value(QStringLiteral("samples")).toInt();
+  EXPECT_GE(samples, 10);
+  // Every sample word the block holds is one the controller says it recorded
+  // (more may have come since, held back while the block was read).
+  int words = 0;
+  for (int i = 3; i < 3 + 4096; i += 4) words += (static_cast<std::uint8_t>(block[i]) >> 6) == 0b01 ? 1 : 0;
+  EXPECT_GE(words, 10);
+  EXPECT_LE(words, samples);
+
+  QByteArray done = bytes({1, 0x44, 0, 0, 0});
+  done = kwzlink::withCrc(done);
+  t.send(done);
+  EXPECT_EQ(t.receive(5, 2000).size(), 5);
+  EXPECT_EQ(command(QStringLiteral("process COM1 1 stop")), QStringLiteral("ok"));
+  EXPECT_TRUE(command(QStringLiteral("process COM1 1 pause")).startsWith(QStringLiteral("błąd: ")));
 }

@@ -1,6 +1,10 @@
 // Settings, plant files and control commands of kwz-sim, in-process.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "common/clock.h"
 #include "sim/simulator.h"
 #include "tests/support/testdirs.h"
@@ -144,4 +148,108 @@ TEST(ControlCommands, SetFaultAndClear) {
   for (const char* bad : {"set COM9 1 chamber=1", "set COM1 2 chamber=1", "set COM1 1 addr=5", "set COM1 1 chamber=x",
                           "fault COM1 1 boom", "jump COM1 1", "set"})
     EXPECT_TRUE(simulator.command(QString::fromLatin1(bad)).startsWith(QStringLiteral("błąd: "))) << bad;
+}
+
+TEST(Recorder, KeysProgramsAndTheirErrors) {
+  ControllerSpec spec;
+  for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"type", "pvx5300"},
+           {"recipe", "5:30/60/40/50;45/80/72/30/2@12345678"},
+           {"recipe", "6:90/75/68/40"},
+           {"interval", "2"},
+           {"autostart", "1"},
+           {"repeat", "1"},
+           {"gap", "15"},
+           {"sequence", "400"},
+           {"scale", "1"},
+           {"ambient", "-18.5"},
+           {"speedup", "60"}})
+    EXPECT_EQ(applySetting(spec, QString::fromLatin1(key), QString::fromLatin1(value)), QString()) << key;
+  ASSERT_TRUE(spec.recorder);
+  const RecorderSettings& r = *spec.recorder;
+  ASSERT_EQ(r.programs.size(), 2);
+  EXPECT_EQ(r.programs[0], (ProgramSpec{5, {{30, 60, 40, 50, 1}, {45, 80, 72, 30, 2}}, QStringLiteral("12345678")}));
+  EXPECT_EQ(r.programs[1], (ProgramSpec{6, {{90, 75, 68, 40, 1}}, {}}));
+  EXPECT_EQ(r.interval, 2);
+  EXPECT_TRUE(r.autoStart && r.repeat && r.scale);
+  EXPECT_EQ(r.gapMinutes, 15);
+  EXPECT_EQ(r.firstSequence, 400);
+  EXPECT_EQ(r.ambient, -18.5);
+  EXPECT_EQ(spec.config.clockRate, 60.0);
+  EXPECT_EQ(programText(r.programs[0]), QStringLiteral("5:30/60/40/50/1;45/80/72/30/2@12345678"));
+
+  for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"recipe", "64:30/60/40/50"},         // program numbers 1..63
+           {"recipe", "5:30/60/40"},             // a cycle needs four values
+           {"recipe", "5:0/60/40/50"},           // and some minutes
+           {"recipe", "5:30/600/40/50"},         // set temperatures 0..511
+           {"recipe", "5:30/60/40/50@1234"},     // product: 8 digits
+           {"recipe", "30/60/40/50"},            // no program number
+           {"interval", "0"},
+           {"autostart", "yes"},
+           {"speedup", "0"},
+           {"sequence", "70000"}})
+    EXPECT_NE(applySetting(spec, QString::fromLatin1(key), QString::fromLatin1(value)), QString()) << value;
+  // A running controller keeps its programs.
+  EXPECT_NE(applySetting(spec, QStringLiteral("recipe"), QStringLiteral("7:10/50/40/30"), false), QString());
+}
+
+TEST(Recorder, PlantFileProgramsSpeedUpAndCommands) {
+  TestClock clock(DateTime::fromParts(2026, 4, 1, 6, 0).value());
+  ScopedClock scoped(&clock);
+  testing_support::TempDir dir;
+  testing_support::writeFile(dir.path("plant.json"), R"({"lines": [{"name": "K1", "controllers": [
+      {"addr": 2, "type": "pvx5300", "proto": 1, "interval": 2, "autostart": 1, "product": "12345678",
+       "programs": ["5:30/60/40/50",
+                    {"number": 6, "product": "87654321",
+                     "cycles": [{"minutes": 90, "chamber": 75, "core": 68, "humidity": 40, "phase": 3}]}]},
+      {"addr": 3, "type": "tdz6000", "speedup": 2, "recipe": "1:60/70/60/50"}]}]})");
+  const CommandLine cl = parseCommandLine({"--plant", dir.path("plant.json"), "--speed-up", "10"});
+  ASSERT_TRUE(cl.error.isEmpty()) << cl.error.toStdString();
+  const LineSpec& line = cl.plant.lines[0];
+  ASSERT_TRUE(line.controllers[0].recorder);
+  EXPECT_EQ(line.controllers[0].recorder->programs[1].cycles[0].phase, 3);
+  EXPECT_EQ(line.controllers[0].recorder->programs[1].productId, QStringLiteral("87654321"));
+  EXPECT_EQ(line.controllers[0].config.clockRate, 10.0);  // from --speed-up
+  EXPECT_EQ(line.controllers[1].config.clockRate, 2.0);   // its own
+
+  Simulator simulator;
+  simulator.build(cl.plant);
+  Controller* c = simulator.line(QStringLiteral("K1"))->find(2);
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->hasRecorder());
+  clock.advance(60'000);  // ten minutes of its clock: the first program started at once
+  EXPECT_EQ(c->state().status, 2);
+  EXPECT_EQ(simulator.command(QStringLiteral("process K1 2 pause 2")), QStringLiteral("ok"));
+  EXPECT_EQ(simulator.command(QStringLiteral("process K1 2 alarm 5")), QStringLiteral("ok"));
+  EXPECT_EQ(simulator.command(QStringLiteral("process K1 2 restart")), QStringLiteral("ok"));
+  EXPECT_TRUE(simulator.command(QStringLiteral("process K1 2 start")).startsWith(QStringLiteral("błąd: proces")));
+  EXPECT_TRUE(simulator.command(QStringLiteral("process K1 2 fly")).startsWith(QStringLiteral("błąd: ")));
+  EXPECT_TRUE(simulator.command(QStringLiteral("recorded K1 2 all")).startsWith(QStringLiteral("błąd: ")));
+
+  const QJsonArray summary = QJsonDocument::fromJson(simulator.command(QStringLiteral("recorded K1 2")).toUtf8()).array();
+  ASSERT_EQ(summary.size(), 1);
+  const QJsonObject p = summary[0].toObject();
+  EXPECT_EQ(p.value(QStringLiteral("program")).toInt(), 5);
+  EXPECT_EQ(p.value(QStringLiteral("product")).toString(), QStringLiteral("12345678"));
+  EXPECT_EQ(p.value(QStringLiteral("start")).toString(), QStringLiteral("2026-04-01 06:00:00"));
+  // 06:00..06:10 every 2 min, the pause and the alarm, the restart.
+  EXPECT_EQ(p.value(QStringLiteral("samples")).toInt(), 9);
+  EXPECT_TRUE(p.value(QStringLiteral("end")).isNull());
+  EXPECT_FALSE(p.contains(QStringLiteral("sampleList")));
+  const QJsonArray events = p.value(QStringLiteral("events")).toArray();
+  ASSERT_EQ(events.size(), 4);
+  EXPECT_EQ(events[1].toArray(), (QJsonArray{QStringLiteral("2026-04-01 06:10:00"), 4, 2}));
+  EXPECT_EQ(events[2].toArray(), (QJsonArray{QStringLiteral("2026-04-01 06:10:00"), 4, 5}));
+
+  const QJsonArray full =
+      QJsonDocument::fromJson(simulator.command(QStringLiteral("recorded K1 2 samples")).toUtf8()).array();
+  const QJsonArray samples = full[0].toObject().value(QStringLiteral("sampleList")).toArray();
+  ASSERT_EQ(samples.size(), 9);
+  EXPECT_EQ(samples[0].toArray()[0].toString(), QStringLiteral("2026-04-01 06:00:00"));
+  EXPECT_EQ(samples[0].toArray()[1].toInt(), 1);
+  EXPECT_EQ(samples.last().toArray()[1].toInt(), 8);  // the restart
+
+  // The tdz6000 has a program but no auto-start: nothing recorded yet.
+  EXPECT_EQ(simulator.command(QStringLiteral("recorded K1 3")), QStringLiteral("[]"));
 }
