@@ -94,9 +94,9 @@ void PageRecording::sample(const ProcessMoment& m) {
   serials_.emplace_back(static_cast<int>(truth_.size()) - 1, static_cast<int>(p.samples.size()) - 1);
 
   room(pages::kSampleBytes, m, next_);
-  memory_.append(pages::sampleRecord(alarm, s.chamberTenths, s.coreTenths, std::clamp(m.humidity, 0, 255), flags,
-                                     s.smokeTenths),
-                 static_cast<int>(serials_.size()) - 1);
+  memory_.append(
+      pages::sampleRecord(alarm, s.chamberTenths, s.coreTenths, std::clamp(m.humidity, 0, 255), flags, s.smokeTenths),
+      static_cast<int>(serials_.size()) - 1);
   next_ = plusMinutes(next_, m.interval);
   elapsed_ += m.interval;
 }

@@ -43,9 +43,9 @@ class PageRecording final : public Recording {
   static int tenths(double degrees, bool missing);
 
   PageMemory& memory_;
-  bool open_ = false;     // a process is being recorded (not ended or stopped)
-  DateTime next_;         // time of the next sample
-  int elapsed_ = 0;       // elapsed cycle time as the pages tell it
+  bool open_ = false;  // a process is being recorded (not ended or stopped)
+  DateTime next_;      // time of the next sample
+  int elapsed_ = 0;    // elapsed cycle time as the pages tell it
   QList<RecordedProcess> truth_;
   std::vector<std::pair<int, int>> serials_;
 };

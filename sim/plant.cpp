@@ -168,9 +168,9 @@ bool isRecorderKey(const QString& key) {
 
 bool isConfigKey(const QString& key) {
   static const QStringList keys{
-      QStringLiteral("addr"),       QStringLiteral("type"),       QStringLiteral("proto"),
-      QStringLiteral("speed"),      QStringLiteral("typefield"),  QStringLiteral("reply-delay"),
-      QStringLiteral("data-delay"), QStringLiteral("line"),       QStringLiteral("speedup")};
+      QStringLiteral("addr"),       QStringLiteral("type"),      QStringLiteral("proto"),
+      QStringLiteral("speed"),      QStringLiteral("typefield"), QStringLiteral("reply-delay"),
+      QStringLiteral("data-delay"), QStringLiteral("line"),      QStringLiteral("speedup")};
   return keys.contains(key) || isRecorderKey(key);
 }
 

@@ -12,13 +12,14 @@ constexpr std::int64_t kMinuteMs = 60'000;
 // Longer than any process: a clock that jumps further only moves time on.
 constexpr std::int64_t kLongestCatchUpMinutes = 60 * 24 * 100;
 
-DateTime floorMinute(const DateTime& t) { return DateTime::fromMs(t.ms() - ((t.ms() % kMinuteMs) + kMinuteMs) % kMinuteMs); }
+DateTime floorMinute(const DateTime& t) {
+  return DateTime::fromMs(t.ms() - ((t.ms() % kMinuteMs) + kMinuteMs) % kMinuteMs);
+}
 
 double approach(double value, double target, double lagMinutes, double minutes) {
   if (lagMinutes <= 0) return target;
   return value + (target - value) * (1.0 - std::exp(-minutes / lagMinutes));
 }
-
 
 }  // namespace
 
@@ -46,10 +47,14 @@ std::optional<ProcessCommand> parseProcessCommand(const QString& text, QString* 
     std::optional<int> fallback;  // empty: the number is required
   };
   static const Simple simple[] = {
-      {"start", ProcessAction::Start, 1, 63, 0},        {"manual-start", ProcessAction::ManualStart, 1, 63, 0},
-      {"pause", ProcessAction::Pause, 1, 255, 1},       {"alarm", ProcessAction::Alarm, 1, 99, std::nullopt},
-      {"restart", ProcessAction::Restart, 0, 0, 0},     {"stop", ProcessAction::Stop, 0, 0, 0},
-      {"end", ProcessAction::End, 0, 0, 0},             {"manual-end", ProcessAction::ManualEnd, 0, 0, 0},
+      {"start", ProcessAction::Start, 1, 63, 0},
+      {"manual-start", ProcessAction::ManualStart, 1, 63, 0},
+      {"pause", ProcessAction::Pause, 1, 255, 1},
+      {"alarm", ProcessAction::Alarm, 1, 99, std::nullopt},
+      {"restart", ProcessAction::Restart, 0, 0, 0},
+      {"stop", ProcessAction::Stop, 0, 0, 0},
+      {"end", ProcessAction::End, 0, 0, 0},
+      {"manual-end", ProcessAction::ManualEnd, 0, 0, 0},
       {"power-fail", ProcessAction::PowerFailure, 1, 100000, std::nullopt},
   };
   for (const Simple& s : simple) {
@@ -125,9 +130,7 @@ void ProcessEngine::catchUp(const DateTime& now) {
   }
 }
 
-const CycleSpec& ProcessEngine::cycleSpec() const {
-  return settings_.programs[programIndex_].cycles[cycleIndex_];
-}
+const CycleSpec& ProcessEngine::cycleSpec() const { return settings_.programs[programIndex_].cycles[cycleIndex_]; }
 
 void ProcessEngine::physics(double minutes) {
   const bool heating = phase_ == Phase::Running;
@@ -270,8 +273,7 @@ QString ProcessEngine::apply(const ProcessCommand& c, const DateTime& now) {
       recording_.interrupted(moment(at), 4, alarm_);
       return {};
     case ProcessAction::Restart:
-      if (phase_ != Phase::Paused && phase_ != Phase::Stopped)
-        return QStringLiteral("proces nie jest zatrzymany");
+      if (phase_ != Phase::Paused && phase_ != Phase::Stopped) return QStringLiteral("proces nie jest zatrzymany");
       phase_ = Phase::Running;
       alarm_ = 0;
       recording_.cycleStarted(moment(at), 8);

@@ -26,9 +26,8 @@ std::optional<ProgramSpec> parseProgram(const QString& text, QString* error) {
   if (at >= 0) {
     p.productId = body.mid(at + 1).trimmed();
     body = body.left(at);
-    if (p.productId.size() != 8 || !std::all_of(p.productId.cbegin(), p.productId.cend(), [](QChar c) {
-          return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        }))
+    if (p.productId.size() != 8 || !std::all_of(p.productId.cbegin(), p.productId.cend(),
+                                                [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
       return fail(QStringLiteral("identyfikator produktu to 8 cyfr"));
   }
   const auto colon = body.indexOf(QLatin1Char(':'));
@@ -50,7 +49,8 @@ std::optional<ProgramSpec> parseProgram(const QString& text, QString* error) {
     const auto core = number(f[2], 0, 511);
     const auto humidity = number(f[3], 0, 100);
     const auto phase = f.size() == 5 ? number(f[4], 1, 31) : std::optional<int>(1);
-    if (!minutes || !chamber || !core || !humidity || !phase) return fail(QStringLiteral("zła wartość w cyklu %1").arg(c));
+    if (!minutes || !chamber || !core || !humidity || !phase)
+      return fail(QStringLiteral("zła wartość w cyklu %1").arg(c));
     p.cycles.append(CycleSpec{*minutes, *chamber, *core, *humidity, *phase});
   }
   return p;

@@ -9,11 +9,11 @@
 namespace sim {
 
 struct CycleSpec {
-  int minutes = 60;   // set duration
-  int chamber = 0;    // set chamber temperature, °C
-  int core = 0;       // set core temperature, °C
-  int humidity = 0;   // set humidity, %
-  int phase = 1;      // phase (step kind) the cycle record names
+  int minutes = 60;  // set duration
+  int chamber = 0;   // set chamber temperature, °C
+  int core = 0;      // set core temperature, °C
+  int humidity = 0;  // set humidity, %
+  int phase = 1;     // phase (step kind) the cycle record names
   bool operator==(const CycleSpec&) const = default;
 };
 
@@ -30,9 +30,9 @@ struct RecorderSettings {
   bool autoStart = false;  // start the first program as soon as the controller runs
   bool repeat = false;     // after a process ends, start the next program `gapMinutes` later
   int gapMinutes = 5;
-  int firstSequence = 1;   // sequence number of the next process
-  bool scale = false;      // ring: temperatures in units of 0.2 °C (header scale flag)
-  double ambient = 20.0;   // where the chamber settles with the heating off
+  int firstSequence = 1;  // sequence number of the next process
+  bool scale = false;     // ring: temperatures in units of 0.2 °C (header scale flag)
+  double ambient = 20.0;  // where the chamber settles with the heating off
   int ambientHumidity = 50;
   // Time constants (minutes) of the first-order approach of the measured
   // values to their targets: the chamber to its set value, the core to the

@@ -22,7 +22,7 @@ struct RecordedSample {
   int phase = 0;
   int chamberTenths = 0;  // tenths of °C, kMissingTenths when not measured
   int coreTenths = 0;
-  int humidity = 0;  // %
+  int humidity = 0;     // %
   int smokeTenths = 0;  // tdz6000 only; 0 elsewhere
   int setChamber = 0;   // whole °C, as the cycle record carries it
   int setCore = 0;

@@ -27,9 +27,9 @@ constexpr int kBlockBytes = 4096;
 void putBits(QByteArray& record, int first, int last, unsigned value);
 
 struct HeaderFields {
-  int sequence = 0;   // 16 bits
-  QString productId;  // eight digit characters; anything else is written as 0
-  bool scale = false; // temperatures in units of 0.2 °C
+  int sequence = 0;    // 16 bits
+  QString productId;   // eight digit characters; anything else is written as 0
+  bool scale = false;  // temperatures in units of 0.2 °C
 };
 
 struct CycleFields {

@@ -39,8 +39,7 @@ QString Simulator::command(const QString& text) {
   const auto firstSpace = trimmed.indexOf(QLatin1Char(' '));
   const QString verb = trimmed.left(firstSpace).toLower();
   QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  if (words.size() < 3)
-    return failure(QStringLiteral("oczekiwano: set|fault|clear|process|recorded LINIA ADRES ..."));
+  if (words.size() < 3) return failure(QStringLiteral("oczekiwano: set|fault|clear|process|recorded LINIA ADRES ..."));
   Line* l = line(words[1]);
   if (!l) return failure(QStringLiteral("nie ma linii %1").arg(words[1]));
   bool ok = false;
@@ -192,8 +191,9 @@ QString commandLineHelp() {
              "  fault LINIA ADRES RODZAJ[:ILE[:POMIŃ[:PARAM]]]\n"
              "  clear LINIA ADRES                      usunięcie oczekujących błędów\n"
              "  process LINIA ADRES AKCJA [ARG]        proces sterownika z programami (recipe=):\n") +
-         QString(processCommandsHelp()).replace(QRegularExpression(QStringLiteral("^"), QRegularExpression::MultilineOption),
-                                                QStringLiteral("    ")) +
+         QString(processCommandsHelp())
+             .replace(QRegularExpression(QStringLiteral("^"), QRegularExpression::MultilineOption),
+                      QStringLiteral("    ")) +
          QStringLiteral(
              "  recorded LINIA ADRES [samples]         co sterownik zarejestrował (JSON w jednym wierszu;\n"
              "                                         z samples także każda próbka)\n"

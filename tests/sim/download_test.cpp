@@ -103,9 +103,9 @@ TEST_F(Download, ProtocolZeroLockReadClearUnlock) {
   EXPECT_FALSE(c.registrationHeld());
   const QByteArray after = c.registrationImage();
   const int waiting = c.recorded()[0].samples.size() - recordedBefore;
-  EXPECT_EQ(at(after, 8192) >> 5, 0b101);                     // header
-  EXPECT_EQ(after.mid(8192 + 6, 2), bytes({0, 1}));           // sequence 1
-  EXPECT_EQ(at(after, 8192 + 16) >> 5, 0b100);                // cycle record
+  EXPECT_EQ(at(after, 8192) >> 5, 0b101);                      // header
+  EXPECT_EQ(after.mid(8192 + 6, 2), bytes({0, 1}));            // sequence 1
+  EXPECT_EQ(at(after, 8192 + 16) >> 5, 0b100);                 // cycle record
   EXPECT_EQ(after.mid(8192 + 32, 4), ring::eventWord(12, 0));  // continued
   for (int i = 0; i < waiting; ++i) EXPECT_EQ(at(after, 8192 + 36 + 4 * i) >> 6, 0b01) << i;
   EXPECT_EQ(after.mid(8192 + 36 + 4 * waiting, 16), QByteArray(16, '\0'));
@@ -167,7 +167,7 @@ TEST_F(Download, ProtocolOneBlocksClosingAndPointers) {
   ASSERT_EQ(final.size(), 5);
   EXPECT_FALSE(c.registrationHeld());
   const ControllerState s = c.state();
-  EXPECT_EQ(s.readPos, writePos);  // what the PC read
+  EXPECT_EQ(s.readPos, writePos);   // what the PC read
   EXPECT_GT(s.writePos, writePos);  // what waited went in after it
   EXPECT_EQ(s.blockCount, (s.writePos - writePos) / 4);
   EXPECT_NE(c.registrationImage(), snapshot);

@@ -53,7 +53,10 @@ QByteArray cycle(const Cycle& c) {
 }
 
 QByteArray sample(int humidity, int core, int chamber) {
-  return fields({{2, 0b01}, {1, 0}, {7, static_cast<unsigned>(humidity)}, {11, signMagnitude(core)},
+  return fields({{2, 0b01},
+                 {1, 0},
+                 {7, static_cast<unsigned>(humidity)},
+                 {11, signMagnitude(core)},
                  {11, signMagnitude(chamber)}});
 }
 
@@ -87,19 +90,20 @@ sim::RecorderSettings ringOneProcessSettings() {
 }
 
 QByteArray ringOneProcess() {
-  return image(hex("A0000000 00000029 01020304 05060708"    // header: sequence 41, product 12345678
-                   "8100 01A1 C500 0E00 0000 4019 0A07 8003"  // cycle 1, 2026-03-17 08:00, program 7
-                   "C1000000"                                 // event 1: process start
-                   "4B40A014"                                 // 08:00 humidity 45, core 20, chamber 20
-                   "4C81403C"                                 // 08:01 50, 40, 60
-                   "4C81903C"                                 // 08:02 50, 50, 60
-                   "8200 01A1 C501 8E10 0000 400F 120B E002"  // cycle 2 at 08:03
-                   "C2000000"                                 // event 2: next cycle
-                   "4C81B83C"                                 // 08:03 50, 55, 60
-                   "4782585F"                                 // 08:04 30, 75, 95
-                   "4782A85F"                                 // 08:05 30, 85, 95
-                   "C3000000"                                 // event 3: end
-                   "4782A85F"));                              // the end sample
+  return image(
+      hex("A0000000 00000029 01020304 05060708"      // header: sequence 41, product 12345678
+          "8100 01A1 C500 0E00 0000 4019 0A07 8003"  // cycle 1, 2026-03-17 08:00, program 7
+          "C1000000"                                 // event 1: process start
+          "4B40A014"                                 // 08:00 humidity 45, core 20, chamber 20
+          "4C81403C"                                 // 08:01 50, 40, 60
+          "4C81903C"                                 // 08:02 50, 50, 60
+          "8200 01A1 C501 8E10 0000 400F 120B E002"  // cycle 2 at 08:03
+          "C2000000"                                 // event 2: next cycle
+          "4C81B83C"                                 // 08:03 50, 55, 60
+          "4782585F"                                 // 08:04 30, 75, 95
+          "4782A85F"                                 // 08:05 30, 85, 95
+          "C3000000"                                 // event 3: end
+          "4782A85F"));                              // the end sample
 }
 
 // ---------------------------------------------------------------------------
@@ -139,8 +143,9 @@ struct Program {
 };
 
 Cycle cycleAt(const Program& p, const DateTime& t, int elapsed) {
-  return {p.phase, elapsed / 60,  elapsed % 60, t.year(),   t.month(),        t.day(),     t.hour(), t.minute(),
-          p.number, p.cycleField, 1,            p.humidity, p.setCore, p.chamber, p.minutes / 60, p.minutes % 60};
+  return {p.phase,   elapsed / 60, elapsed % 60,   t.year(),      t.month(), t.day(),
+          t.hour(),  t.minute(),   p.number,       p.cycleField,  1,         p.humidity,
+          p.setCore, p.chamber,    p.minutes / 60, p.minutes % 60};
 }
 
 // One process of one cycle, interval 1 minute, scale flag set (0.2 °C
@@ -239,7 +244,7 @@ QByteArray pagesOneProcess() {
   auto repeat = [](const QByteArray& r, int n) { return r.repeated(n); };
 
   QByteArray p1 = hex("0F 11 1A0504 060000 02 00 03 012C 09 000000");  // 06:00, interval 2, program 4, seq 300
-  p1 += hex("11 13 00 00 00 32 02EE 028A 3C 00 1A0504 060000 02");       // cycle 1: 0 h 50 min, 75/65/60 %
+  p1 += hex("11 13 00 00 00 32 02EE 028A 3C 00 1A0504 060000 02");     // cycle 1: 0 h 50 min, 75/65/60 %
   p1 += first + repeat(cycle1, 10) + repeat(paused, 3) + repeat(cycle1, 7) + repeat(alarm7, 2) + repeat(cycle1, 2);
   QByteArray p2 = hex("0F 11 1A0504 063200 02 00 03 012C 09 000000");  // 06:50
   p2 += repeat(cycle1, 5);

@@ -152,18 +152,18 @@ TEST(ControlCommands, SetFaultAndClear) {
 
 TEST(Recorder, KeysProgramsAndTheirErrors) {
   ControllerSpec spec;
-  for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"type", "pvx5300"},
-           {"recipe", "5:30/60/40/50;45/80/72/30/2@12345678"},
-           {"recipe", "6:90/75/68/40"},
-           {"interval", "2"},
-           {"autostart", "1"},
-           {"repeat", "1"},
-           {"gap", "15"},
-           {"sequence", "400"},
-           {"scale", "1"},
-           {"ambient", "-18.5"},
-           {"speedup", "60"}})
+  for (const auto& [key, value] :
+       std::initializer_list<std::pair<const char*, const char*>>{{"type", "pvx5300"},
+                                                                  {"recipe", "5:30/60/40/50;45/80/72/30/2@12345678"},
+                                                                  {"recipe", "6:90/75/68/40"},
+                                                                  {"interval", "2"},
+                                                                  {"autostart", "1"},
+                                                                  {"repeat", "1"},
+                                                                  {"gap", "15"},
+                                                                  {"sequence", "400"},
+                                                                  {"scale", "1"},
+                                                                  {"ambient", "-18.5"},
+                                                                  {"speedup", "60"}})
     EXPECT_EQ(applySetting(spec, QString::fromLatin1(key), QString::fromLatin1(value)), QString()) << key;
   ASSERT_TRUE(spec.recorder);
   const RecorderSettings& r = *spec.recorder;
@@ -179,12 +179,12 @@ TEST(Recorder, KeysProgramsAndTheirErrors) {
   EXPECT_EQ(programText(r.programs[0]), QStringLiteral("5:30/60/40/50/1;45/80/72/30/2@12345678"));
 
   for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"recipe", "64:30/60/40/50"},         // program numbers 1..63
-           {"recipe", "5:30/60/40"},             // a cycle needs four values
-           {"recipe", "5:0/60/40/50"},           // and some minutes
-           {"recipe", "5:30/600/40/50"},         // set temperatures 0..511
-           {"recipe", "5:30/60/40/50@1234"},     // product: 8 digits
-           {"recipe", "30/60/40/50"},            // no program number
+           {"recipe", "64:30/60/40/50"},      // program numbers 1..63
+           {"recipe", "5:30/60/40"},          // a cycle needs four values
+           {"recipe", "5:0/60/40/50"},        // and some minutes
+           {"recipe", "5:30/600/40/50"},      // set temperatures 0..511
+           {"recipe", "5:30/60/40/50@1234"},  // product: 8 digits
+           {"recipe", "30/60/40/50"},         // no program number
            {"interval", "0"},
            {"autostart", "yes"},
            {"speedup", "0"},
@@ -227,7 +227,8 @@ TEST(Recorder, PlantFileProgramsSpeedUpAndCommands) {
   EXPECT_TRUE(simulator.command(QStringLiteral("process K1 2 fly")).startsWith(QStringLiteral("błąd: ")));
   EXPECT_TRUE(simulator.command(QStringLiteral("recorded K1 2 all")).startsWith(QStringLiteral("błąd: ")));
 
-  const QJsonArray summary = QJsonDocument::fromJson(simulator.command(QStringLiteral("recorded K1 2")).toUtf8()).array();
+  const QJsonArray summary =
+      QJsonDocument::fromJson(simulator.command(QStringLiteral("recorded K1 2")).toUtf8()).array();
   ASSERT_EQ(summary.size(), 1);
   const QJsonObject p = summary[0].toObject();
   EXPECT_EQ(p.value(QStringLiteral("program")).toInt(), 5);

@@ -1,6 +1,8 @@
 // The process engine over virtual time: what a controller does and records
 // when it runs programs and meets pauses, alarms, STOP, power failures, set
 // value changes and broken probes.
+#include "sim/processengine.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -9,7 +11,6 @@
 #include "common/clock.h"
 #include "sim/line.h"
 #include "sim/pageformat.h"
-#include "sim/processengine.h"
 #include "sim/ringformat.h"
 
 using namespace sim;
@@ -111,7 +112,7 @@ TEST_F(Engine, EventsOfOneProcessInTheRingAndInTheTruth) {
   };
   // Event samples between two regular ones carry the time of the one
   // before; the end sample takes the place of the last one.
-  const Want want[] = {{0, 5, 0, 1},   {2, 0, 2, 1},   {4, 0, 4, 1},   {4, 4, 4, 1},  {9, 8, 5, 1},
+  const Want want[] = {{0, 5, 0, 1},   {2, 0, 2, 1},   {4, 0, 4, 1},   {4, 4, 4, 1},   {9, 8, 5, 1},
                        {11, 0, 7, 1},  {13, 0, 9, 1},  {13, 7, 9, 1},  {16, 8, 10, 1}, {17, 9, 11, 1},
                        {19, 0, 13, 1}, {21, 0, 15, 1}, {23, 0, 17, 1}, {25, 0, 19, 1}, {26, 2, 0, 2},
                        {32, 10, 1, 2}, {34, 0, 3, 2},  {36, 0, 5, 2},  {38, 0, 7, 2},  {40, 3, 9, 2}};
@@ -136,8 +137,8 @@ TEST_F(Engine, EventsOfOneProcessInTheRingAndInTheTruth) {
   EXPECT_EQ(p.samples[13].coreTenths, 750);
   EXPECT_EQ(p.samples[14].setChamber, 90);
 
-  const QList<RecordedEvent> events{{at(10, 0), 5, 0},  {at(10, 5), 4, 3},  {at(10, 9), 8, 0},
-                                    {at(10, 14), 7, 1}, {at(10, 16), 8, 0}, {at(10, 17), 9, 0},
+  const QList<RecordedEvent> events{{at(10, 0), 5, 0},  {at(10, 5), 4, 3},   {at(10, 9), 8, 0},
+                                    {at(10, 14), 7, 1}, {at(10, 16), 8, 0},  {at(10, 17), 9, 0},
                                     {at(10, 26), 2, 0}, {at(10, 32), 10, 0}, {at(10, 41), 3, 0}};
   EXPECT_EQ(p.events, events);
 }

@@ -1,5 +1,7 @@
 // The ring's words and records against the layouts, built by hand, and the
 // dumps in tests/data against both the hand-built bytes and the simulator.
+#include "sim/ringformat.h"
+
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 
 #include "common/clock.h"
 #include "sim/line.h"
-#include "sim/ringformat.h"
 #include "tests/sim/handbuilt.h"
 #include "tests/support/testdirs.h"
 
@@ -143,8 +144,8 @@ TEST(Dumps, InTestDataAreTheHandBuiltOnes) {
     if (qEnvironmentVariableIsSet("KWZ_WRITE_SIM_DUMPS")) testing_support::writeFile(path, d.build());
     const QByteArray file = testing_support::readFile(path);
     EXPECT_TRUE(firstDifference(file, d.build()).isEmpty()) << firstDifference(file, d.build()).toStdString();
-    EXPECT_TRUE(QFileInfo::exists(QString(path).replace(QRegularExpression(QStringLiteral("\\.[a-z]+$")),
-                                                        QStringLiteral(".txt"))));
+    EXPECT_TRUE(QFileInfo::exists(
+        QString(path).replace(QRegularExpression(QStringLiteral("\\.[a-z]+$")), QStringLiteral(".txt"))));
   }
   EXPECT_EQ(handbuilt::ringOneProcess().size(), 32768);
   EXPECT_EQ(handbuilt::ringWrapped().size(), 32768);
