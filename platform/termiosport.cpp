@@ -113,6 +113,7 @@ PortError TermiosPort::open() {
 }
 
 void TermiosPort::close() {
+  input_.clear();
   if (fd_ < 0) return;
   ::ioctl(fd_, TIOCNXCL);
   ::flock(fd_, LOCK_UN);
@@ -198,31 +199,35 @@ int TermiosPort::outputPending() {
   return n;
 }
 
-int TermiosPort::available() {
-  int n = 0;
-  if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &n) != 0) return 0;
-  return n;
-}
-
-QByteArray TermiosPort::read(int maxCount) {
-  QByteArray out;
-  if (fd_ < 0 || maxCount <= 0) return out;
-  out.resize(maxCount);
-  qsizetype got = 0;
-  while (got < maxCount) {
-    const ssize_t n = ::read(fd_, out.data() + got, static_cast<size_t>(maxCount - got));
+void TermiosPort::takeFromDriver() {
+  if (fd_ < 0) return;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n > 0) {
-      got += n;
+      input_.append(chunk, n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     break;  // nothing more there (EAGAIN) or the line failed
   }
-  out.resize(got);
+}
+
+int TermiosPort::available() {
+  takeFromDriver();
+  return static_cast<int>(input_.size());
+}
+
+QByteArray TermiosPort::read(int maxCount) {
+  if (fd_ < 0 || maxCount <= 0) return {};
+  takeFromDriver();
+  QByteArray out = input_.left(maxCount);
+  input_.remove(0, out.size());
   return out;
 }
 
 void TermiosPort::discardInput() {
+  input_.clear();
   if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
 }
 

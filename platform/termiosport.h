@@ -50,6 +50,7 @@ class TermiosPort final : public SerialPort {
  private:
   PortError apply();
   void applyRs485();
+  void takeFromDriver();
   PortError fail(PortError kind);
 
   QString path_;
@@ -60,6 +61,11 @@ class TermiosPort final : public SerialPort {
   bool rs485Wanted_ = false;
   bool rs485Applied_ = false;
   QString lastError_;
+  // Bytes taken from the driver and not yet read. The driver's own input
+  // buffer holds at most 4095 bytes (the tty line discipline's), so an
+  // answer longer than that (a 4103-byte registration block) arrives whole
+  // only if it is taken while it comes.
+  QByteArray input_;
 };
 
 // The termios speed constant for a line speed; 0 when there is none.
