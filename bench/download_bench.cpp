@@ -51,7 +51,8 @@ QByteArray fullRing() {
     s.clockRunning = true;
   });
   sim::RecorderSettings settings;
-  settings.programs = {*sim::parseProgram(QStringLiteral("3:240/70/50/40;300/82/72/20/2;200/76/72/0/3@40400001"), nullptr)};
+  settings.programs = {
+      *sim::parseProgram(QStringLiteral("3:240/70/50/40;300/82/72/20/2;200/76/72/0/3@40400001"), nullptr)};
   settings.repeat = true;
   settings.gapMinutes = 10;
   c.setRecorder(settings);
@@ -74,15 +75,16 @@ const QString kSampleColumns = QStringLiteral(
 
 Rows rowsAfter(store::Database& db, qint64 lastLp) {
   Rows r;
-  QSqlQuery p = db.exec(QStringLiteral("SELECT ") + kProcessColumns + QStringLiteral(" FROM \"pro_main\" WHERE \"Lp\" > ?"),
-                        {lastLp});
+  QSqlQuery p = db.exec(
+      QStringLiteral("SELECT ") + kProcessColumns + QStringLiteral(" FROM \"pro_main\" WHERE \"Lp\" > ?"), {lastLp});
   while (p.next()) {
     QVariantList v;
     for (int i = 0; i < 11; ++i) v.append(p.value(i));
     r.processes.append(v);
   }
-  QSqlQuery s = db.exec(
-      QStringLiteral("SELECT ") + kSampleColumns + QStringLiteral(" FROM \"pro_data\" WHERE \"Lp_main\" > ?"), {lastLp});
+  QSqlQuery s =
+      db.exec(QStringLiteral("SELECT ") + kSampleColumns + QStringLiteral(" FROM \"pro_data\" WHERE \"Lp_main\" > ?"),
+              {lastLp});
   while (s.next()) {
     QVariantList v;
     for (int i = 0; i < 14; ++i) v.append(s.value(i));
@@ -134,13 +136,15 @@ void fillStore(store::TDataModule1& dm, int controller) {
   QSqlDatabase c = db.connection();
   c.transaction();
   QSqlQuery p(c);
-  p.prepare(QStringLiteral("INSERT INTO \"pro_main\" (\"Id_sterownika\", \"DataGodzina\", \"NrProgramu\", "
-                           "\"Id_procesu\", \"NumerKolejny\", \"AlarmStatus\", \"AlarmNumer\", \"Bits\") "
-                           "VALUES (?, ?, 1, ?, ?, 1, 0, 0)"));
+  p.prepare(
+      QStringLiteral("INSERT INTO \"pro_main\" (\"Id_sterownika\", \"DataGodzina\", \"NrProgramu\", "
+                     "\"Id_procesu\", \"NumerKolejny\", \"AlarmStatus\", \"AlarmNumer\", \"Bits\") "
+                     "VALUES (?, ?, 1, ?, ?, 1, 0, 0)"));
   QSqlQuery s(c);
-  s.prepare(QStringLiteral("INSERT INTO \"pro_data\" (\"Lp_main\", \"DataGodz\", \"NrCyklu\", \"NrFazy\", "
-                           "\"TempKomory\", \"TempBatonu\", \"Wilgotn\", \"AlarmStatus\") VALUES (?, ?, 1, 1, 70.0, "
-                           "50.0, 40, 0)"));
+  s.prepare(
+      QStringLiteral("INSERT INTO \"pro_data\" (\"Lp_main\", \"DataGodz\", \"NrCyklu\", \"NrFazy\", "
+                     "\"TempKomory\", \"TempBatonu\", \"Wilgotn\", \"AlarmStatus\") VALUES (?, ?, 1, 1, 70.0, "
+                     "50.0, 40, 0)"));
   const DateTime first = startTime().addDays(-3000);
   for (int i = 0; i < kStoredProcesses; ++i) {
     const DateTime at = first.addMs(std::int64_t{i} * 40 * 60'000);
@@ -187,8 +191,7 @@ void BM_ImportFullRing(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
-    const int result =
-        store::ImportDumpFile(dm, nullptr, dump, registration::DuplicateRule::MatchByLastProcess, ctx);
+    const int result = store::ImportDumpFile(dm, nullptr, dump, registration::DuplicateRule::MatchByLastProcess, ctx);
     const double wall = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     if (result != 0) {
       state.SkipWithError("the import failed");
@@ -253,8 +256,8 @@ void download(benchmark::State& state, sim::Protocol protocol) {
   double wallMs = 0, lineMs = 0;
   for (auto _ : state) {
     const std::int64_t before = traced->bytesWritten() + traced->bytesRead();
-    const store::DownloadJob job{port, 1, 9600, p, QStringLiteral("TYP: pvx372"), 0, 0, nullptr, 1, true,
-                                 QStringLiteral("TYP: pvx372"), dir.path()};
+    const store::DownloadJob job{port, 1,       9600, p,    QStringLiteral("TYP: pvx372"), 0,
+                                 0,    nullptr, 1,    true, QStringLiteral("TYP: pvx372"), dir.path()};
     QElapsedTimer timer;
     timer.start();
     const store::DownloadOutcome out = store::DownloadRegistrations(job, importer);

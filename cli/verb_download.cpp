@@ -62,8 +62,8 @@ int download(const QStringList& args) {
   store::registerDownloadCommands(std::move(services));
 
   QEventLoop loop;
-  auto* thread = new TWatekRs(true, nullptr, command::IdentifyAndDownload, command::IdentifyAndDownload,
-                              record->port, record->address, record->speed, record->protocol);
+  auto* thread = new TWatekRs(true, nullptr, command::IdentifyAndDownload, command::IdentifyAndDownload, record->port,
+                              record->address, record->speed, record->protocol);
   thread->setOnTerminate([&loop] { loop.quit(); });
   thread->start(QThread::LowestPriority);
   loop.exec();

@@ -14,9 +14,8 @@ namespace {
 ResultCode download(const DownloadServices& services, CommandContext& ctx, int readPos, int writePos) {
   ControllerLink& l = ControllerLink::instance();
   const CurrentController& c = l.Current;
-  const DownloadJob job{ctx.port,   ctx.address,   ctx.speed,      ctx.protocol,    l.TypeText,
-                        readPos,    writePos,      ctx.notifyWindow, c.id,          c.clearBuffer,
-                        c.typeText, services.dumpDirectory};
+  const DownloadJob job{ctx.port, ctx.address,      ctx.speed, ctx.protocol,  l.TypeText, readPos,
+                        writePos, ctx.notifyWindow, c.id,      c.clearBuffer, c.typeText, services.dumpDirectory};
   const DownloadOutcome outcome = DownloadRegistrations(job, *services.importer);
   if (services.onOutcome) services.onOutcome(outcome);
   return outcome.result;
@@ -47,9 +46,9 @@ void registerDownloadCommands(DownloadServices services) {
                             QStringLiteral("Thread: 101")};
   registerThreadCommand(command::Download, again);
   registerThreadCommand(command::DownloadAgain, again);
-  registerThreadCommand(command::IdentifyAndDownload,
-                        {[shared](CommandContext& ctx) { runIdentifyAndDownload(*shared, ctx); },
-                         QStringLiteral("Thread: 120")});
+  registerThreadCommand(
+      command::IdentifyAndDownload,
+      {[shared](CommandContext& ctx) { runIdentifyAndDownload(*shared, ctx); }, QStringLiteral("Thread: 120")});
 }
 
 }  // namespace store

@@ -34,8 +34,8 @@ ResultCode downloadPages(const DownloadJob& job, RegistrationImporter& importer)
 ReadOutcome readRing(const DownloadJob& job, QByteArray& image) {
   try {
     if (job.protocol == 0) return ReadProtocol0(job, image);
-    const BlockRange range = job.readPos == 0 && job.writePos == 0 ? BlockRange{0, kRingBlocks}
-                                                                   : blockRangeFor(job.readPos, job.writePos);
+    const BlockRange range =
+        job.readPos == 0 && job.writePos == 0 ? BlockRange{0, kRingBlocks} : blockRangeFor(job.readPos, job.writePos);
     return ReadProtocol1(job, range, image);
   } catch (...) {
     return {rc::NoAnswer, false};
@@ -70,8 +70,7 @@ DownloadOutcome DownloadRegistrations(const DownloadJob& job, RegistrationImport
   if (!read.imageComplete) return out;
 
   const QString directory = job.dumpDirectory.isEmpty() ? QDir::currentPath() : job.dumpDirectory;
-  const QString path =
-      QDir(directory).filePath(registration::dumpFileName(Clock::current().now(), job.controller));
+  const QString path = QDir(directory).filePath(registration::dumpFileName(Clock::current().now(), job.controller));
   const bool written = files::writeWhole(path, image);
   progress.ProgressValue += kProgressAfterFile;
   progress.post(job.notify);

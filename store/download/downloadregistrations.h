@@ -34,9 +34,9 @@ struct DownloadJob {
   QObject* notify = nullptr;
   // The controller of the transaction (CurrentController).
   int controller = 0;
-  bool clearBuffer = true;   // KasujBufor
-  QString recordTypeText;    // TypSterow: decides how the ring is decoded
-  QString dumpDirectory;     // where dump files go; empty: the working directory
+  bool clearBuffer = true;  // KasujBufor
+  QString recordTypeText;   // TypSterow: decides how the ring is decoded
+  QString dumpDirectory;    // where dump files go; empty: the working directory
 };
 
 struct DownloadOutcome {

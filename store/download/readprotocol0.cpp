@@ -52,9 +52,7 @@ class LockRelease {
 
 // A lock write whose data may have gone out (confirmation wrong or missing,
 // or the wait for it interrupted) may well have set the lock.
-bool lockMayBeSet(ResultCode r) {
-  return r == rc::BadConfirmation || r == rc::NoConfirmation || r == rc::Interrupted;
-}
+bool lockMayBeSet(ResultCode r) { return r == rc::BadConfirmation || r == rc::NoConfirmation || r == rc::Interrupted; }
 
 }  // namespace
 
@@ -83,8 +81,8 @@ ReadOutcome ReadProtocol0(const DownloadJob& job, QByteArray& image) {
   out.imageComplete = true;
 
   if (job.clearBuffer) {
-    out.result = retryExchange(
-        kAttempts, [&] { return SendCommandTelegram(job.port, job.address, telegram::ClearBuffer, 0); });
+    out.result =
+        retryExchange(kAttempts, [&] { return SendCommandTelegram(job.port, job.address, telegram::ClearBuffer, 0); });
     if (out.result == rc::Interrupted) return out;
     LinkSleep(kAfterClearMs);
   }

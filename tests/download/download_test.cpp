@@ -62,14 +62,11 @@ TEST(BlockRange, FromTheReadAndWritePositions) {
     store::BlockRange expected;
   };
   const Case cases[] = {
-      {0x3000, 0x5800, {1, 4}},  // the blocks from the read position on
-      {0x6000, 0x3000, {0, 6}},  // the ring wrapped: all of it
-      {0x4000, 0x4000, {0, 0}},  // nothing new
-      {0x2000, 0x3000, {0, 2}},
-      {0x1000, 0x5000, {0, 6}},  // a read position before the ring
-      {0x2000, 0x2001, {0, 1}},
-      {0x7000, 0x7FFF, {5, 6}},
-      {0x2000, 0x9000, {0, 6}},  // a write position past the ring
+      {0x3000, 0x5800, {1, 4}},                            // the blocks from the read position on
+      {0x6000, 0x3000, {0, 6}},                            // the ring wrapped: all of it
+      {0x4000, 0x4000, {0, 0}},                            // nothing new
+      {0x2000, 0x3000, {0, 2}}, {0x1000, 0x5000, {0, 6}},  // a read position before the ring
+      {0x2000, 0x2001, {0, 1}}, {0x7000, 0x7FFF, {5, 6}}, {0x2000, 0x9000, {0, 6}},  // a write position past the ring
   };
   for (const Case& c : cases)
     EXPECT_EQ(store::blockRangeFor(c.read, c.write), c.expected) << std::hex << c.read << " " << c.write;
@@ -149,7 +146,8 @@ TEST_F(DownloadTest, PositionsChooseTheBlocksAndTheBlockTakesTheResult) {
     ASSERT_EQ(dumpFiles().size(), 1);
     QList<int> expectedSlots{-1, -1, -1, -1, -1, -1, -1, -1};
     for (int b : k.blocks) expectedSlots[2 + b] = b;
-    EXPECT_EQ(blocksIn(dump(dumpDirectory + QLatin1Char('/') + dumpFiles().first())), expectedSlots) << std::hex << k.read;
+    EXPECT_EQ(blocksIn(dump(dumpDirectory + QLatin1Char('/') + dumpFiles().first())), expectedSlots)
+        << std::hex << k.read;
   }
   // 0x3000..0x6FFF of the first case is slots 3..6: blocks 1..4.
 }
@@ -283,8 +281,8 @@ TEST_F(DownloadTest, EightConsecutiveFailuresEndTheDownload) {
     QDir(dumpDirectory).removeRecursively();
     QDir().mkpath(dumpDirectory);
     importer.files.clear();
-    sim::Controller& c = addRecorder(k.protocol == Protocol::Block ? QStringLiteral("pvx372") : QStringLiteral("pvx5300"),
-                                     k.protocol);
+    sim::Controller& c =
+        addRecorder(k.protocol == Protocol::Block ? QStringLiteral("pvx372") : QStringLiteral("pvx5300"), k.protocol);
     c.setRegistrationImage(blockPattern());
     // Protocol 1: blocks 0 and 1 pass; protocol 0: the lock and two reads.
     c.injectFault({k.kind, k.times, k.protocol == Protocol::Block ? 2 : 3});
@@ -320,7 +318,8 @@ TEST_F(DownloadTest, AFailedProtocol0ReadReleasesTheLockAndKeepsItsCode) {
   EXPECT_EQ(locks, QList<int>{1});  // the unlock writes were not answered, so not recorded...
   int unlockAttempts = 0;
   for (const auto& r : c.requests())
-    if (r.framing == sim::Request::Framing::Memory && r.code == 15 && r.a == kwzlink::kLockWordAddress) ++unlockAttempts;
+    if (r.framing == sim::Request::Framing::Memory && r.code == 15 && r.a == kwzlink::kLockWordAddress)
+      ++unlockAttempts;
   EXPECT_EQ(unlockAttempts, 1 + 3);  // ...but they were sent: the lock, then three attempts
   EXPECT_TRUE(importer.files.isEmpty());
 
@@ -385,10 +384,8 @@ TEST_F(DownloadTest, TheClosingRequestsShareNineAttempts) {
   };
   const Case cases[] = {
       {0, 7, rc::Ok, 8},  // the final request may use what the closing one left
-      {0, 8, rc::NoAnswer, 8},
-      {4, 3, rc::Ok, 4},
-      {4, 4, rc::NoAnswer, 4},
-      {8, 0, rc::Ok, 1},  // the closing request used all nine: the final still gets one
+      {0, 8, rc::NoAnswer, 8}, {4, 3, rc::Ok, 4},
+      {4, 4, rc::NoAnswer, 4}, {8, 0, rc::Ok, 1},  // the closing request used all nine: the final still gets one
       {8, 1, rc::NoAnswer, 1},
   };
   for (const Case& k : cases) {

@@ -63,18 +63,9 @@ sim::Controller& DownloadFixture::addRecorder(const QString& type, sim::Protocol
 }
 
 store::DownloadOutcome DownloadFixture::download(int readPos, int writePos) {
-  const store::DownloadJob job{port(),
-                               address,
-                               9600,
-                               link.Current.protocol,
-                               recordType,
-                               readPos,
-                               writePos,
-                               &window,
-                               link.Current.id,
-                               link.Current.clearBuffer,
-                               recordType,
-                               dumpDirectory};
+  const store::DownloadJob job{port(),     address,      9600,    link.Current.protocol, recordType,
+                               readPos,    writePos,     &window, link.Current.id,       link.Current.clearBuffer,
+                               recordType, dumpDirectory};
   return store::DownloadRegistrations(job, *activeImporter);
 }
 

@@ -124,8 +124,7 @@ TEST_F(KwzDownloadPty, DownloadsOverTheControllersPortAndStoresWhatItRecorded) {
   do {
     QThread::msleep(500);
     truth = recorded();
-  } while (timer.elapsed() < 30000 &&
-           (truth.isEmpty() || truth.last().toObject()[QStringLiteral("end")].isNull()));
+  } while (timer.elapsed() < 30000 && (truth.isEmpty() || truth.last().toObject()[QStringLiteral("end")].isNull()));
   ASSERT_FALSE(truth.isEmpty());
   ASSERT_FALSE(truth.last().toObject()[QStringLiteral("end")].isNull()) << "the process did not end";
   r = kwz({QStringLiteral("download"), QStringLiteral("--controller"), QStringLiteral("1"), QStringLiteral("--device"),

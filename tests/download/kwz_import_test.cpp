@@ -54,7 +54,8 @@ QList<QByteArray> recordedImages() {
     s.clockRunning = true;
   });
   sim::RecorderSettings settings;
-  settings.programs = {*sim::parseProgram(QStringLiteral("3:240/70/50/40;300/82/72/20/2;200/76/72/0/3@40400001"), nullptr)};
+  settings.programs = {
+      *sim::parseProgram(QStringLiteral("3:240/70/50/40;300/82/72/20/2;200/76/72/0/3@40400001"), nullptr)};
   settings.repeat = true;
   settings.gapMinutes = 10;
   c.setRecorder(settings);
@@ -71,11 +72,11 @@ class KwzImport : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(kwz(data, {QStringLiteral("db"), QStringLiteral("init")}).status, 0);
-    const KwzRun r = kwz(data, {QStringLiteral("controller"), QStringLiteral("add"), QStringLiteral("--name"),
-                                QStringLiteral("Komora 5"), QStringLiteral("--com"), QStringLiteral("1"),
-                                QStringLiteral("--addr"), QStringLiteral("1"), QStringLiteral("--speed"),
-                                QStringLiteral("9600"), QStringLiteral("--proto"), QStringLiteral("0"),
-                                QStringLiteral("--type"), QStringLiteral("TYP: pvx372")});
+    const KwzRun r =
+        kwz(data, {QStringLiteral("controller"), QStringLiteral("add"), QStringLiteral("--name"),
+                   QStringLiteral("Komora 5"), QStringLiteral("--com"), QStringLiteral("1"), QStringLiteral("--addr"),
+                   QStringLiteral("1"), QStringLiteral("--speed"), QStringLiteral("9600"), QStringLiteral("--proto"),
+                   QStringLiteral("0"), QStringLiteral("--type"), QStringLiteral("TYP: pvx372")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     ASSERT_EQ(r.out.trimmed(), QStringLiteral("1"));
     const QList<QByteArray> images = recordedImages();
@@ -172,8 +173,8 @@ TEST_F(KwzImport, PrintsEachFilesCodeAndStoresNothingTwice) {
                  dir.path(QStringLiteral("missing.log")), shortFile, files.first()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.trimmed().split(QLatin1Char('\n')),
-            (QStringList{dir.path(QStringLiteral("missing.log")) + QStringLiteral("\t303"), shortFile + QStringLiteral("\t303"),
-                         files.first() + QStringLiteral("\t0")}));
+            (QStringList{dir.path(QStringLiteral("missing.log")) + QStringLiteral("\t303"),
+                         shortFile + QStringLiteral("\t303"), files.first() + QStringLiteral("\t0")}));
 }
 
 TEST_F(KwzImport, RefusesWhatItCannotDo) {
@@ -233,8 +234,7 @@ TEST_F(KwzImport, AKilledImportLeavesAConsistentDatabaseThatARepeatCompletes) {
     const qint64 wait = delay(random);
     QProcess p;
     p.setWorkingDirectory(dir.path());
-    p.start(testing_support::binary(QStringLiteral("cli/kwz")),
-            importArgs() << QStringLiteral("--data") << target);
+    p.start(testing_support::binary(QStringLiteral("cli/kwz")), importArgs() << QStringLiteral("--data") << target);
     ASSERT_TRUE(p.waitForStarted());
     QThread::msleep(static_cast<unsigned long>(wait));
     if (p.state() == QProcess::Running) {

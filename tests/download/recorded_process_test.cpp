@@ -91,8 +91,8 @@ class RecordedProcessTest : public DownloadFixture, public testing::WithParamInt
         {lp});
     QList<StoredSample> out;
     while (q.next()) {
-      out.append({store::sqlvalue::timestamp(q.value(0)).value_or(DateTime{}), q.value(1).toInt(),
-                  q.value(2).toInt(), static_cast<int>(std::lround(q.value(3).toDouble() * 10)),
+      out.append({store::sqlvalue::timestamp(q.value(0)).value_or(DateTime{}), q.value(1).toInt(), q.value(2).toInt(),
+                  static_cast<int>(std::lround(q.value(3).toDouble() * 10)),
                   static_cast<int>(std::lround(q.value(4).toDouble() * 10)), q.value(5).toInt(), q.value(6).toInt(),
                   q.value(7).toInt(), q.value(8).toInt(), store::sqlvalue::timeOfDay(q.value(9)).value_or(-1),
                   store::sqlvalue::timeOfDay(q.value(10)).value_or(-1), q.value(11).toInt()});
@@ -217,16 +217,16 @@ TEST_P(RecordedProcessTest, EveryProcessOnceWithEverySampleOnceAsRecorded) {
   EXPECT_GE(downloads, plan.hours / plan.everyHours);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Plans, RecordedProcessTest,
-    testing::Values(
-        // Protocol 1: the blocks from the read position on, the ring wrapping
-        // after about four days.
-        Plan{"pvx372", Protocol::Block, 130, 9, 0, 1000},
-        // Protocol 0: the whole image each time; cleared during the first
-        // day and the last hours, kept (and so read again and again, and
-        // wrapping) in between.
-        Plan{"pvx5300", Protocol::Memory, 130, 9, 24, 126}),
-    [](const testing::TestParamInfo<Plan>& info) {
-      return info.param.protocol == Protocol::Block ? std::string("Protocol1") : std::string("Protocol0");
-    });
+INSTANTIATE_TEST_SUITE_P(Plans, RecordedProcessTest,
+                         testing::Values(
+                             // Protocol 1: the blocks from the read position on, the ring wrapping
+                             // after about four days.
+                             Plan{"pvx372", Protocol::Block, 130, 9, 0, 1000},
+                             // Protocol 0: the whole image each time; cleared during the first
+                             // day and the last hours, kept (and so read again and again, and
+                             // wrapping) in between.
+                             Plan{"pvx5300", Protocol::Memory, 130, 9, 24, 126}),
+                         [](const testing::TestParamInfo<Plan>& info) {
+                           return info.param.protocol == Protocol::Block ? std::string("Protocol1")
+                                                                         : std::string("Protocol0");
+                         });
