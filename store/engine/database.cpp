@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QUuid>
 #include <atomic>
+#include <memory>
 
 namespace store {
 
@@ -16,9 +17,17 @@ namespace {
 // Connections opened by this thread, closed when the thread ends (the
 // destructor of a thread_local runs on the ending thread itself, which is
 // the only thread allowed to close them).
+struct CachedStatement {
+  std::unique_ptr<QSqlQuery> query;
+  bool busy = false;
+};
+
 struct ThreadConnections {
   QSet<QString> names;
+  // Prepared statements by connection and SQL text.
+  QHash<QString, QHash<QString, std::shared_ptr<CachedStatement>>> statements;
   ~ThreadConnections() {
+    statements.clear();
     for (const QString& n : std::as_const(names)) {
       {
         QSqlDatabase db = QSqlDatabase::database(n, false);
@@ -76,6 +85,7 @@ QSqlDatabase Database::connection() {
 
 void Database::closeConnection() {
   const QString name = connectionName();
+  t_connections.statements.remove(name);
   if (!QSqlDatabase::contains(name)) return;
   {
     QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -132,9 +142,43 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& binds, const QS
   return q;
 }
 
+void Database::each(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row,
+                    const QString& table) {
+  QSqlDatabase c = connection();
+  auto& cache = t_connections.statements[connectionName()];
+  std::shared_ptr<CachedStatement> st = cache.value(sql);
+  if (!st || st->busy) {
+    // A statement still being read (a lookup inside its own loop) is left
+    // alone: this call gets a fresh one.
+    auto fresh = std::make_shared<CachedStatement>();
+    fresh->query = std::make_unique<QSqlQuery>(c);
+    fresh->query->setForwardOnly(true);
+    if (!fresh->query->prepare(sql)) throw translate(fresh->query->lastError(), table);
+    if (!st) cache.insert(sql, fresh);
+    st = fresh;
+  }
+  QSqlQuery& q = *st->query;
+  for (int i = 0; i < binds.size(); ++i) q.bindValue(i, binds[i]);
+  st->busy = true;
+  struct Release {
+    CachedStatement& s;
+    ~Release() {
+      s.query->finish();
+      s.busy = false;
+    }
+  } release{*st};
+  if (!q.exec()) throw translate(q.lastError(), table);
+  while (q.next()) row(q);
+}
+
 QVariant Database::scalar(const QString& sql, const QVariantList& binds) {
-  QSqlQuery q = exec(sql, binds);
-  return q.next() ? q.value(0) : QVariant();
+  QVariant out;
+  bool first = true;
+  each(sql, binds, [&](const QSqlQuery& q) {
+    if (first) out = q.value(0);
+    first = false;
+  });
+  return out;
 }
 
 bool Database::tableExists(const QString& table) { return !storedTableName(table).isEmpty(); }

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 
 #include "store/engine/fielddef.h"
@@ -48,8 +49,14 @@ class Database {
   // Runs one statement with bound values; throws StoreError with the
   // engine's text (key violations as "Key violation.").
   QSqlQuery exec(const QString& sql, const QVariantList& binds = {}, const QString& table = {});
-  // The first column of the first row, or an invalid QVariant.
+  // The first column of the first row, or an invalid QVariant when there
+  // is no row (a null value reads as a valid, null QVariant).
   QVariant scalar(const QString& sql, const QVariantList& binds = {});
+  // Runs a query and calls `row` for each row. The statement is prepared
+  // once per thread and kept, so lookups repeated for every row of a grid
+  // cost no new parse.
+  void each(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row,
+            const QString& table = {});
 
   bool tableExists(const QString& table);
   QStringList tableNames();

@@ -19,6 +19,8 @@ QVariant Record::value(const QString& field) const {
 }
 
 QString Record::text(const QString& field) const {
+  if (const int i = ds_.storedIndex(field); i >= 0)
+    return fieldText(ds_.definition().fields[i].kind, i < row_.values.size() ? row_.values[i] : QVariant());
   const FieldDef* f = ds_.field(field);
   return fieldText(f ? f->kind : FieldKind::Memo, value(field));
 }
@@ -28,12 +30,17 @@ QString fieldText(FieldKind kind, const QVariant& v) {
   switch (kind) {
     case FieldKind::Logical: return v.toInt() != 0 ? QStringLiteral("True") : QStringLiteral("False");
     case FieldKind::Timestamp: {
+      // Stored as "yyyy-mm-dd hh:nn:ss.zzz": the shown text is its start.
+      const QString s = v.toString();
+      if (s.size() == 23 && s[10] == QLatin1Char(' ') && s[19] == QLatin1Char('.')) return s.left(19);
       const auto dt = sqlvalue::timestamp(v);
-      return dt ? dt->dateTimeText() : v.toString();
+      return dt ? dt->dateTimeText() : s;
     }
     case FieldKind::Time: {
+      const QString s = v.toString();
+      if (s.size() == 12 && s[2] == QLatin1Char(':') && s[8] == QLatin1Char('.')) return s.left(8);
       const auto t = sqlvalue::timeOfDay(v);
-      return t ? DateTime::fromMs(*t).timeText() : v.toString();
+      return t ? DateTime::fromMs(*t).timeText() : s;
     }
     case FieldKind::Number: return QString::number(v.toDouble(), 'g', 15);
     default: return v.toString();
@@ -212,6 +219,7 @@ void Dataset::checkActive() const {
 
 QVariant Dataset::masterValue() const {
   if (!master_ || !master_->active()) return {};
+  master_->refreshIfStale();
   const Row* r = master_->currentRow();
   if (!r) return {};
   return Record(*master_, *r).value(masterField_);
@@ -316,9 +324,8 @@ std::vector<Row> Dataset::fetch(bool ascending, const Row* from, int limit, cons
   sql += QStringLiteral(" ORDER BY ") + order.join(QLatin1String(", ")) + QStringLiteral(" LIMIT ? OFFSET ?");
   binds.append(limit);
   binds.append(offset);
-  QSqlQuery q = db_.exec(sql, binds, def_.name);
   std::vector<Row> rows;
-  while (q.next()) rows.push_back(readRow(q));
+  db_.each(sql, binds, [&](const QSqlQuery& q) { rows.push_back(readRow(q)); }, def_.name);
   return rows;
 }
 
@@ -332,9 +339,9 @@ std::optional<Row> Dataset::rowById(qint64 rowid, bool applyWhere) {
       binds.append(w.binds);
     }
   }
-  QSqlQuery q = db_.exec(sql, binds, def_.name);
-  if (!q.next()) return std::nullopt;
-  return readRow(q);
+  std::optional<Row> row;
+  db_.each(sql, binds, [&](const QSqlQuery& q) { row = readRow(q); }, def_.name);
+  return row;
 }
 
 void Dataset::resetWindow() {
@@ -364,6 +371,7 @@ const Row* Dataset::currentRow() const {
 void Dataset::first() {
   checkActive();
   checkBrowseMode();
+  stale_ = false;
   win_ = fetch(true, nullptr, kWindow);
   cur_ = win_.empty() ? -1 : 0;
   winAtStart_ = true;
@@ -376,6 +384,7 @@ void Dataset::first() {
 void Dataset::last() {
   checkActive();
   checkBrowseMode();
+  stale_ = false;
   win_ = fetch(false, nullptr, kWindow);
   std::reverse(win_.begin(), win_.end());
   cur_ = static_cast<int>(win_.size()) - 1;
@@ -388,6 +397,7 @@ void Dataset::last() {
 
 void Dataset::next() {
   checkActive();
+  refreshIfStale();
   checkBrowseMode();
   if (cur_ < 0) {
     eof_ = true;
@@ -418,6 +428,7 @@ void Dataset::next() {
 
 void Dataset::prior() {
   checkActive();
+  refreshIfStale();
   checkBrowseMode();
   if (cur_ < 0) {
     bof_ = true;
@@ -465,6 +476,7 @@ int Dataset::recordCount() {
 
 int Dataset::recNo() {
   checkActive();
+  refreshIfStale();
   if (state_ == State::Insert) return -1;
   const Row* r = currentRow();
   if (!r) return -1;
@@ -487,6 +499,7 @@ void Dataset::refresh() {
 
 bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
   checkActive();
+  refreshIfStale();
   checkBrowseMode();
   QStringList conds;
   QVariantList binds;
@@ -517,6 +530,7 @@ bool Dataset::findKey(const QVariantList& values) {
 }
 
 Dataset::Bookmark Dataset::bookmark() const {
+  refreshIfStale();
   if (cur_ < 0 || cur_ >= static_cast<int>(win_.size())) return std::nullopt;
   return win_[cur_].rowid;
 }
@@ -558,6 +572,7 @@ QVariant Dataset::calculatedValue(const Row& row, int index) const {
 }
 
 Record Dataset::current() const {
+  refreshIfStale();
   const Row* r = currentRow();
   if (!r) {
     // No current row: every field reads as null.
@@ -676,6 +691,7 @@ void Dataset::setTimeMs(const QString& name, std::optional<std::int64_t> msOfDay
 
 void Dataset::insert() {
   checkActive();
+  refreshIfStale();
   checkBrowseMode();
   if (beforeInsert) beforeInsert(*this);
   buffer_ = Row{};
@@ -691,6 +707,7 @@ void Dataset::insert() {
 
 void Dataset::edit() {
   checkActive();
+  refreshIfStale();
   if (state_ == State::Edit || state_ == State::Insert) return;
   if (cur_ < 0) throw StoreError(StoreError::Kind::NoRecord, QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(table_));
   if (beforeEdit) beforeEdit(*this);
@@ -769,6 +786,7 @@ void Dataset::cancel() {
 
 void Dataset::remove() {
   checkActive();
+  refreshIfStale();
   if (state_ == State::Insert) {
     cancel();
     return;
@@ -859,8 +877,34 @@ void Dataset::masterMoved() {
   if (!active() || !masterEnabled_) return;
   checkBrowseMode();
   count_.reset();
-  first();
+  win_.clear();
+  cur_ = -1;
+  bof_ = eof_ = true;
+  stale_ = true;
+  for (Dataset* d : details_) d->masterMoved();
   changed(Change::Data);
+}
+
+void Dataset::refreshIfStale() const {
+  if (!stale_ || !active() || state_ == State::Edit || state_ == State::Insert) return;
+  auto* self = const_cast<Dataset*>(this);
+  self->stale_ = false;
+  self->first();
+}
+
+bool Dataset::eof() const {
+  refreshIfStale();
+  return eof_;
+}
+
+bool Dataset::bof() const {
+  refreshIfStale();
+  return bof_;
+}
+
+bool Dataset::isEmpty() const {
+  refreshIfStale();
+  return cur_ < 0 && state_ != State::Insert;
 }
 
 }  // namespace store

@@ -121,9 +121,9 @@ class Dataset {
   void next();
   void prior();
   void moveBy(int distance);
-  bool eof() const { return eof_; }
-  bool bof() const { return bof_; }
-  bool isEmpty() const { return cur_ < 0 && state_ != State::Insert; }
+  bool eof() const;
+  bool bof() const;
+  bool isEmpty() const;
   int recordCount();  // rows passing the master link and the filter
   int recNo();        // 1-based position of the current row, -1 without one
   void refresh();
@@ -212,6 +212,9 @@ class Dataset {
   void scrolled();
   void changed(Change change);
   void masterMoved();
+  // A detail whose master moved reads its rows when next used, so moving
+  // through the master costs nothing for details nobody looks at.
+  void refreshIfStale() const;
   void resetWindow();
   QVariant masterValue() const;
 
@@ -240,6 +243,7 @@ class Dataset {
   bool bof_ = true, eof_ = true;
   Row buffer_;
   bool modified_ = false;
+  bool stale_ = false;
   std::optional<int> count_;
   int disabled_ = 0;
   bool pendingChange_ = false;

@@ -1,0 +1,226 @@
+// The store on a plant's worth of data: 100 000 processes and 10 000 000
+// samples. Times the process list's first view (the newest 50 processes in
+// date order with their names) and the samples of one 10 000-sample
+// process, each beside the same rows read by one bare SQL query.
+//
+// The database is built once into $KWZ_BENCH_DIR (default
+// /tmp/kwz-store-bench) and reused by later runs. Run on demand:
+//   build/bench/store_bench
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <cstdio>
+#include <memory>
+
+#include "common/dialogs.h"
+#include "store/engine/datasetmodel.h"
+#include "store/engine/sqlvalue.h"
+#include "store/module/datamodule1.h"
+
+namespace {
+
+constexpr int kProcesses = 100'000;
+constexpr qint64 kSamples = 10'000'000;
+constexpr int kBigProcessSamples = 10'000;
+constexpr int kControllers = 24;
+constexpr int kProducts = 2'000;
+
+QString benchDir() {
+  const QByteArray env = qgetenv("KWZ_BENCH_DIR");
+  return env.isEmpty() ? QStringLiteral("/tmp/kwz-store-bench") : QString::fromLocal8Bit(env);
+}
+
+// One transaction, prepared statements, rows in key order: the way the
+// import writes, only all at once.
+void build(store::Database& db) {
+  QElapsedTimer timer;
+  timer.start();
+  store::Transaction tx(db);
+  QSqlQuery q(db.connection());
+  q.prepare(QStringLiteral("INSERT INTO logger (Id_numer, NazwaSterow, Com, Adres485, Vtrans, KasujBufor, TypSterow, "
+                           "PROTOKOL, Opcja1) VALUES (?, ?, 1, ?, 9600, 1, 'TYP: pvx372', 1, 0)"));
+  for (int c = 1; c <= kControllers; ++c) {
+    q.addBindValue(c);
+    q.addBindValue(QStringLiteral("Komora %1").arg(c));
+    q.addBindValue(c);
+    q.exec();
+  }
+  q.prepare(QStringLiteral("INSERT INTO pro_name (Id_procesu, Nazwaprocesu) VALUES (?, ?)"));
+  for (int p = 0; p < kProducts; ++p) {
+    q.addBindValue(QStringLiteral("%1").arg(10'000'000 + p * 37));
+    q.addBindValue(QStringLiteral("Wyrób nr %1").arg(p));
+    q.exec();
+  }
+  QSqlQuery proc(db.connection()), sample(db.connection());
+  proc.prepare(QStringLiteral("INSERT INTO pro_main (Lp, Id_sterownika, DataGodzina, Id_procesu, NrProgramu, "
+                              "NumerKolejny, AlarmStatus, AlarmNumer, KoniecDT, Bits, ID_Mask) "
+                              "VALUES (?, ?, ?, ?, ?, ?, 1, 0, ?, 0, 'AAAAAAAA')"));
+  sample.prepare(QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, NrCyklu, NrFazy, CzasCyklu, TempKomory, "
+                                "TempBatonu, Wilgotn, ZadTempKomory, ZadTempBatonu, ZadWilgotn, ZadCzasCyklu, "
+                                "AlarmStatus, Temp_Smoke) VALUES (?, ?, ?, 1, ?, ?, ?, ?, 80, 72, 50, '02:00:00.000', 0, 0)"));
+  const DateTime first = DateTime::fromParts(2015, 1, 1).value();
+  const qint64 regular = (kSamples - kBigProcessSamples) / (kProcesses - 1);
+  qint64 extra = (kSamples - kBigProcessSamples) % (kProcesses - 1);
+  for (int lp = 1; lp <= kProcesses; ++lp) {
+    // Processes start about every 50 minutes across the years; one in the
+    // middle of the table has 10 000 samples.
+    const DateTime start = first.addMs(static_cast<qint64>(lp) * 50 * 60'000 + (lp * 7919 % 600) * 1000);
+    const qint64 n = lp == kProcesses / 2 ? kBigProcessSamples : regular + (extra-- > 0 ? 1 : 0);
+    proc.addBindValue(lp);
+    proc.addBindValue(lp % kControllers + 1);
+    proc.addBindValue(store::sqlvalue::timestampText(start));
+    proc.addBindValue(QStringLiteral("%1").arg(10'000'000 + (lp % kProducts) * 37));
+    proc.addBindValue(lp % 20);
+    proc.addBindValue(lp);
+    proc.addBindValue(store::sqlvalue::timestampText(start.addMs(n * 60'000)));
+    if (!proc.exec()) throw store::StoreError(QStringLiteral("bench: process row failed"));
+    for (qint64 i = 0; i < n; ++i) {
+      sample.addBindValue(lp);
+      sample.addBindValue(store::sqlvalue::timestampText(start.addMs(i * 60'000)));
+      sample.addBindValue(static_cast<int>(i / 60 % 10 + 1));
+      sample.addBindValue(store::sqlvalue::timeText(i * 60'000));
+      sample.addBindValue(20.0 + static_cast<double>(i % 600) / 10.0);
+      sample.addBindValue(4.0 + static_cast<double>(i % 700) / 10.0);
+      sample.addBindValue(static_cast<int>(30 + i % 50));
+      if (!sample.exec()) throw store::StoreError(QStringLiteral("bench: sample row failed"));
+    }
+  }
+  tx.commit();
+  std::fprintf(stderr, "store_bench: built %d processes and %lld samples in %.1f s\n", kProcesses,
+               static_cast<long long>(kSamples), timer.elapsed() / 1000.0);
+}
+
+struct Plant {
+  std::unique_ptr<store::TDataModule1> dm;
+  qint64 bigProcess = kProcesses / 2;
+};
+
+Plant& plant() {
+  static Plant p = [] {
+    Plant out;
+    const QString dir = benchDir();
+    QDir().mkpath(dir);
+    store::DataModuleOptions o;
+    o.directory = dir;
+    o.askAdministratorPassword = false;
+    out.dm = std::make_unique<store::TDataModule1>(o);
+    if (out.dm->database().scalar(QStringLiteral("SELECT COUNT(*) FROM pro_main")).toInt() != kProcesses) {
+      out.dm.reset();
+      for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(QDir(dir).filePath(QString::fromLatin1(store::Database::kFileName) + QLatin1String(suffix)));
+      {
+        store::DataModuleOptions fresh = o;
+        store::TDataModule1 creator(fresh);
+        creator.CloseDatabase();
+        build(creator.database());
+      }
+      out.dm = std::make_unique<store::TDataModule1>(o);
+    }
+    return out;
+  }();
+  return p;
+}
+
+const QStringList kListColumns{QStringLiteral("Lp"), QStringLiteral("DataGodzina"), QStringLiteral("Id_procesu"),
+                               QStringLiteral("nazwa_procesu"), QStringLiteral("NrProgramu"),
+                               QStringLiteral("Nazwa_sterownika"), QStringLiteral("KoniecDT")};
+
+// The process list's grid: rows counted, the newest 50 read with their
+// calculated names.
+void BM_NewestProcesses_Grid(benchmark::State& state) {
+  auto& dm = *plant().dm;
+  store::DatasetModel model(*dm.Tab_procmain, kListColumns);
+  for (auto _ : state) {
+    model.reload();
+    const int rows = model.rowCount();
+    for (int r = rows - 1; r >= rows - 50; --r)
+      for (int c = 0; c < kListColumns.size(); ++c) benchmark::DoNotOptimize(model.data(model.index(r, c)));
+  }
+}
+
+// The same through the table cursor: last record, then 49 back.
+void BM_NewestProcesses_Cursor(benchmark::State& state) {
+  auto& t = *plant().dm->Tab_procmain;
+  for (auto _ : state) {
+    t.refresh();
+    t.last();
+    for (int i = 0; i < 50; ++i) {
+      for (const QString& c : kListColumns) benchmark::DoNotOptimize(t.text(c));
+      t.prior();
+    }
+  }
+}
+
+void BM_NewestProcesses_BareSql(benchmark::State& state) {
+  auto& db = plant().dm->database();
+  for (auto _ : state) {
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT p.Lp, p.DataGodzina, p.Id_procesu, n.Nazwaprocesu, p.NrProgramu, l.NazwaSterow, p.KoniecDT "
+        "FROM pro_main p LEFT JOIN logger l ON l.Id_numer = p.Id_sterownika "
+        "LEFT JOIN pro_name n ON n.Id_procesu = p.Id_procesu ORDER BY p.DataGodzina DESC, p.Lp DESC LIMIT 50"));
+    int n = 0;
+    while (q.next()) {
+      for (int c = 0; c < 7; ++c) benchmark::DoNotOptimize(q.value(c).toString());
+      ++n;
+    }
+    if (n != 50) state.SkipWithError("bare query did not give 50 rows");
+  }
+}
+
+// The samples grid of the process list: every stored field of the 10 000
+// samples of one process, through the detail table.
+void BM_ProcessSamples_Dataset(benchmark::State& state) {
+  auto& dm = *plant().dm;
+  auto& main = *dm.Tab_procmain;
+  auto& samples = *dm.Tab_procdata;
+  const QStringList fields = [&] {
+    QStringList f;
+    for (const auto& d : samples.definition().fields) f.append(d.name);
+    return f;
+  }();
+  for (auto _ : state) {
+    main.locate({QStringLiteral("Lp")}, {plant().bigProcess});
+    int n = 0;
+    for (samples.first(); !samples.eof(); samples.next()) {
+      const store::Record r = samples.current();
+      for (const QString& f : fields) benchmark::DoNotOptimize(r.text(f));
+      ++n;
+    }
+    if (n != kBigProcessSamples) state.SkipWithError("wrong sample count");
+  }
+}
+
+void BM_ProcessSamples_BareSql(benchmark::State& state) {
+  auto& db = plant().dm->database();
+  for (auto _ : state) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM pro_data WHERE Lp_main = ? ORDER BY Lp"), {plant().bigProcess});
+    int n = 0;
+    while (q.next()) {
+      for (int c = 0; c < 15; ++c) benchmark::DoNotOptimize(q.value(c).toString());
+      ++n;
+    }
+    if (n != kBigProcessSamples) state.SkipWithError("wrong sample count");
+  }
+}
+
+BENCHMARK(BM_NewestProcesses_Grid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewestProcesses_Cursor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewestProcesses_BareSql)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessSamples_Dataset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessSamples_BareSql)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ScriptedDialogs quiet;  // no message box may stop a measurement
+  ScopedDialogs use(&quiet);
+  benchmark::Initialize(&argc, argv);
+  plant();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
