@@ -32,6 +32,7 @@
 #include "store/engine/sqlvalue.h"
 #include "store/import/registrationimport.h"
 #include "store/module/datamodule1.h"
+#include "tests/download/simulatedring.h"
 
 namespace {
 
@@ -39,27 +40,6 @@ constexpr int kStoredProcesses = 100'000;
 constexpr int kSamplesPerStoredProcess = 5;
 
 DateTime startTime() { return DateTime::fromParts(2026, 6, 1, 6, 0).value(); }
-
-// A ring the simulator filled and wrapped: about 110 hours of one-minute
-// samples from a line of processes.
-QByteArray fullRing() {
-  TestClock clock(startTime());
-  ScopedClock use(&clock);
-  sim::Controller c(sim::controllerConfig(1, QStringLiteral("pvx372"), sim::Protocol::Memory));
-  c.updateState([](sim::ControllerState& s) {
-    s.clock = sim::SimClock::fromDateTime(startTime());
-    s.clockRunning = true;
-  });
-  sim::RecorderSettings settings;
-  settings.programs = {
-      *sim::parseProgram(QStringLiteral("3:240/70/50/40;300/82/72/20/2;200/76/72/0/3@40400001"), nullptr)};
-  settings.repeat = true;
-  settings.gapMinutes = 10;
-  c.setRecorder(settings);
-  c.process(QStringLiteral("start"));
-  clock.advance(110LL * 3'600'000);
-  return c.registrationImage();
-}
 
 struct Rows {
   QList<QVariantList> processes;  // Lp and the columns below
@@ -181,7 +161,9 @@ void BM_ImportFullRing(benchmark::State& state) {
   const qint64 lastLp = dm.database().scalar(QStringLiteral("SELECT MAX(\"Lp\") FROM \"pro_main\"")).toLongLong();
 
   const QString dump = dir.filePath(QStringLiteral("2026-06-06 120000_1_.log"));
-  files::writeWhole(dump, fullRing());
+  // A ring the simulator filled and wrapped: about 110 hours of one-minute
+  // samples from a line of processes.
+  files::writeWhole(dump, download_testing::simulatedRingImages({110}).first());
   registration::ImportContext ctx;
   ctx.controller = controller;
   ctx.typeText = QStringLiteral("TYP: pvx372");

@@ -11,7 +11,6 @@
 #include "cli/verbs.h"
 #include "link/controllerlink.h"
 #include "link/twatekrs.h"
-#include "platform/termiosport.h"
 #include "platform/tracedport.h"
 #include "store/download/controllerrecord.h"
 #include "store/download/downloadcommands.h"
@@ -40,10 +39,7 @@ int download(const QStringList& args) {
   link.applyStationSettings(dm->settings());
   if (opt.has(QStringLiteral("device"))) {
     // Service work on a line that wkwz.ini does not name.
-    const QString device = opt.value(QStringLiteral("device"));
-    link.ports.setFactory([device](int) -> std::unique_ptr<platform::SerialPort> {
-      return std::make_unique<platform::TracedPort>(std::make_unique<platform::TermiosPort>(device));
-    });
+    link.ports.setFactory(singleDevicePortFactory(opt.value(QStringLiteral("device"))));
     link.ports.applyRs485Settings(false, true);
   }
   platform::enableSerialTrace(opt.has(QStringLiteral("trace")));

@@ -46,12 +46,7 @@ int prepare(cli::Options& opt, Target* t) {
   *t = Target{*port, *address, *speed, *protocol};
 
   ControllerLink& link = ControllerLink::instance();
-  if (opt.has(QStringLiteral("device"))) {
-    const QString device = opt.value(QStringLiteral("device"));
-    link.ports.setFactory([device](int) -> std::unique_ptr<platform::SerialPort> {
-      return std::make_unique<platform::TracedPort>(std::make_unique<platform::TermiosPort>(device));
-    });
-  }
+  if (opt.has(QStringLiteral("device"))) link.ports.setFactory(singleDevicePortFactory(opt.value(QStringLiteral("device"))));
   // A pseudo-terminal or a USB converter switches the direction itself; the
   // driver's RS-485 mode is asked for only where the device can take it.
   link.ports.applyRs485Settings(false, true);

@@ -15,6 +15,12 @@ PortSet::Factory devicePortFactory() {
   };
 }
 
+PortSet::Factory singleDevicePortFactory(const QString& devicePath) {
+  return [devicePath](int) -> std::unique_ptr<platform::SerialPort> {
+    return std::make_unique<platform::TracedPort>(std::make_unique<platform::TermiosPort>(devicePath));
+  };
+}
+
 PortSet::PortSet() : factory_(devicePortFactory()) { rs485_.fill(true); }
 
 void PortSet::setFactory(Factory factory) {

@@ -51,5 +51,8 @@ class PortSet {
 // The programs' factory: a traced termios port for the device of the port
 // number (wkwz.ini [Porty] or /dev/ttyS(n-1)).
 PortSet::Factory devicePortFactory();
+// Service work: every port number is the one device given (a traced
+// termios port), whatever wkwz.ini says.
+PortSet::Factory singleDevicePortFactory(const QString& devicePath);
 
 }  // namespace kwzlink

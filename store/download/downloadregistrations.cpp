@@ -44,6 +44,17 @@ ReadOutcome readRing(const DownloadJob& job, QByteArray& image) {
 
 }  // namespace
 
+registration::ImportContext importContextOf(const DownloadJob& job) {
+  const DownloadProgress& progress = DownloadProgress::instance();
+  registration::ImportContext ctx;
+  ctx.controller = job.controller;
+  ctx.typeText = job.recordTypeText;
+  ctx.notify = job.notify;
+  ctx.progressValue = progress.ProgressValue;
+  ctx.progressStage = progress.ProgressStage;
+  return ctx;
+}
+
 DownloadOutcome DownloadRegistrations(const DownloadJob& job, RegistrationImporter& importer) {
   ControllerLink& l = ControllerLink::instance();
   DownloadProgress& progress = DownloadProgress::instance();
@@ -80,12 +91,7 @@ DownloadOutcome DownloadRegistrations(const DownloadJob& job, RegistrationImport
   if (!written) return {rc::DownloadImage, {}};
   out.dumpFile = path;
 
-  registration::ImportContext ctx;
-  ctx.controller = job.controller;
-  ctx.typeText = job.recordTypeText;
-  ctx.notify = job.notify;
-  ctx.progressValue = progress.ProgressValue;
-  ctx.progressStage = progress.ProgressStage;
+  const registration::ImportContext ctx = importContextOf(job);
   int imported;
   try {
     imported = importer.importDumpFile(path, registration::DuplicateRule::MatchByLastProcess, ctx);

@@ -56,6 +56,10 @@ struct ReadOutcome {
 
 DownloadOutcome DownloadRegistrations(const DownloadJob& job, RegistrationImporter& importer);
 
+// What the import of this download's data is told: the controller, its
+// record's type text, the window and the progress counters as they are now.
+registration::ImportContext importContextOf(const DownloadJob& job);
+
 // Protocol 0: lock, 64 reads of 512 bytes, clear when the controller's
 // flag says so, unlock. The lock is released whatever happens once it was
 // taken, because a controller left locked stops recording.

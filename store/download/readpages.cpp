@@ -16,12 +16,7 @@ ResultCode ReadPages(const DownloadJob& job, int readPos, int writePos, Registra
   int last = writePos;
   if (start > last) last += kTdzPageCount - 1;
 
-  registration::ImportContext ctx;
-  ctx.controller = job.controller;
-  ctx.typeText = job.recordTypeText;
-  ctx.notify = job.notify;
-  ctx.progressValue = progress.ProgressValue;
-  ctx.progressStage = progress.ProgressStage;
+  const registration::ImportContext ctx = importContextOf(job);
 
   ResultCode result = rc::Ok;
   int lastGood = -1;

@@ -16,26 +16,18 @@
 #include "sim/simprocess.h"
 #include "store/engine/database.h"
 #include "store/engine/sqlvalue.h"
+#include "tests/download/kwzrun.h"
 #include "tests/link/qtprint.h"
 #include "tests/support/testdirs.h"
 
 namespace {
 
-struct KwzRun {
-  int status = -1;
-  QString out, err;
-};
+using download_testing::KwzRun;
 
 class KwzDownloadPty : public ::testing::Test {
  protected:
   KwzRun kwz(QStringList args) {
-    args << QStringLiteral("--data") << data;
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.start(testing_support::binary(QStringLiteral("cli/kwz")), args);
-    EXPECT_TRUE(p.waitForStarted());
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return download_testing::runKwz(dir.path(), args << QStringLiteral("--data") << data);
   }
 
   QJsonArray recorded() {

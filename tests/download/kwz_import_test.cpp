@@ -9,9 +9,9 @@
 #include <random>
 
 #include "common/clock.h"
-#include "sim/controller.h"
-#include "sim/program.h"
 #include "store/engine/database.h"
+#include "tests/download/kwzrun.h"
+#include "tests/download/simulatedring.h"
 #include "tests/link/qtprint.h"
 #include "tests/support/testdirs.h"
 
@@ -35,38 +35,7 @@ std::string difference(const QStringList& got, const QStringList& expected) {
       .toStdString();
 }
 
-struct KwzRun {
-  int status = -1;
-  QString out, err;
-};
-
-DateTime startTime() { return DateTime::fromParts(2026, 5, 4, 6, 0).value(); }
-
-// The controller's memory at three moments of four days of recording,
-// never cleared: each image holds much of the one before, the last one a
-// wrapped, full ring (some 6000 samples).
-QList<QByteArray> recordedImages() {
-  TestClock clock(startTime());
-  ScopedClock use(&clock);
-  sim::Controller c(sim::controllerConfig(1, QStringLiteral("pvx372"), sim::Protocol::Memory));
-  c.updateState([](sim::ControllerState& s) {
-    s.clock = sim::SimClock::fromDateTime(startTime());
-    s.clockRunning = true;
-  });
-  sim::RecorderSettings settings;
-  settings.programs = {
-      *sim::parseProgram(QStringLiteral("3:240/70/50/40;300/82/72/20/2;200/76/72/0/3@40400001"), nullptr)};
-  settings.repeat = true;
-  settings.gapMinutes = 10;
-  c.setRecorder(settings);
-  EXPECT_EQ(c.process(QStringLiteral("start")), QString());
-  QList<QByteArray> images;
-  for (int hours : {30, 30, 45}) {
-    clock.advance(std::int64_t{hours} * 3'600'000);
-    images.append(c.registrationImage());
-  }
-  return images;
-}
+using download_testing::KwzRun;
 
 class KwzImport : public ::testing::Test {
  protected:
@@ -79,7 +48,9 @@ class KwzImport : public ::testing::Test {
                    QStringLiteral("0"), QStringLiteral("--type"), QStringLiteral("TYP: pvx372")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     ASSERT_EQ(r.out.trimmed(), QStringLiteral("1"));
-    const QList<QByteArray> images = recordedImages();
+    // Four days of recording, never cleared: each image holds much of the
+    // one before, the last one a wrapped, full ring.
+    const QList<QByteArray> images = download_testing::simulatedRingImages({30, 30, 45});
     for (int i = 0; i < images.size(); ++i) {
       files.append(dir.path(QStringLiteral("2026-05-0%1 120000_1_.log").arg(i + 4)));
       testing_support::writeFile(files.last(), images[i]);
@@ -87,13 +58,7 @@ class KwzImport : public ::testing::Test {
   }
 
   KwzRun kwz(const QString& dataDir, QStringList args) {
-    args << QStringLiteral("--data") << dataDir;
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.start(testing_support::binary(QStringLiteral("cli/kwz")), args);
-    EXPECT_TRUE(p.waitForStarted());
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return download_testing::runKwz(dir.path(), args << QStringLiteral("--data") << dataDir);
   }
   QStringList importArgs(QStringList extra = {}) {
     return QStringList{QStringLiteral("import"), QStringLiteral("--controller"), QStringLiteral("1")} + extra + files;
