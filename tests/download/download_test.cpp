@@ -174,6 +174,25 @@ TEST_F(DownloadTest, Command101ForAControllerNotIdentifiedSendsNothing) {
   EXPECT_TRUE(dumpFiles().isEmpty());
 }
 
+TEST_F(DownloadTest, AnUnexpectedFailureShowsItsBoxAndStillCompletes) {
+  struct Case {
+    int command;
+    QString box;
+  };
+  const Case cases[] = {{command::Download, QStringLiteral("Thread: 101")},
+                        {command::DownloadAgain, QStringLiteral("Thread: 101")},
+                        {command::IdentifyAndDownload, QStringLiteral("Thread: 120")}};
+  addRecorder(QStringLiteral("pvx372"), Protocol::Block).setRegistrationImage(blockPattern());
+  link.identityCache.mark(kControllerId, QStringLiteral("TYP: pvx372"));
+  store::registerDownloadCommands({std::make_shared<download_testing::MemoryImporter>(), dumpDirectory,
+                                   [](const store::DownloadOutcome&) { throw std::runtime_error("lost"); }});
+  for (const Case& k : cases) {
+    dialogs.clear();
+    EXPECT_EQ(runThread(k.command), rc::Ok);  // the result reached before the failure
+    EXPECT_EQ(dialogs.texts(), QStringList{k.box});
+  }
+}
+
 TEST_F(DownloadTest, ProgressOfAProtocol1Download) {
   sim::Controller& c = addRecorder(QStringLiteral("pvx372"), Protocol::Block);
   recordProcess(c);

@@ -45,6 +45,10 @@ struct Plan {
   int clearFrom;   // ... or hour >= clearFrom
 };
 
+void PrintTo(const Plan& plan, std::ostream* os) {
+  *os << plan.type << (plan.protocol == Protocol::Block ? " protocol 1, " : " protocol 0, ") << plan.hours << " h";
+}
+
 }  // namespace
 
 class RecordedProcessTest : public DownloadFixture, public testing::WithParamInterface<Plan> {
