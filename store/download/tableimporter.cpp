@@ -14,8 +14,8 @@ int TableImporter::importPage(const QByteArray& page, const registration::Import
   registration::PageContext pc;
   pc.controller = ctx.controller;
   pc.thawingMode = kwzlink::ControllerLink::instance().tdzThawingMode;
-  // The download itself stops after the page when "Przerwij" was pressed.
-  pc.interrupt = nullptr;
+  // "Przerwij" stops the records of a page as well as the run of pages.
+  pc.interrupt = &kwzlink::ControllerLink::instance().InterruptRequest;
   return ImportPage(module_, page, pc);
 }
 

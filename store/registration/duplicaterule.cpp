@@ -23,6 +23,8 @@ std::optional<std::int64_t> byStoredProcesses(ImportSink& sink, const ProcessIde
   for (const auto& p : sink.storedProcesses(id.controller, id.productId, id.sequence)) {
     if ((widen12 && id.eventCode == 12 && p.start < id.start.addDays(0.1)) || sameSecond(p.start, id.start))
       found = p.process;  // the last matching row wins
+    else if (!widen12 && id.eventCode == 12 && p.start < id.start && p.start > id.start.addMs(-kFiveDaysMs))
+      found = p.process;  // a continuation header, as the newest-process rule takes it
   }
   return found;
 }

@@ -21,8 +21,10 @@ struct ProcessIdentity {
 
 // The stored process that `id` continues, if any. Whatever the rule, a
 // process already stored with the same identifier, sequence number and
-// start (to the second) is found, so a process met again in a later or a
-// repeated download is never stored twice.
+// start (to the second) is found, and so is one that a continuation header
+// (event 12, written again after a clear or a new block) continues within
+// five days, so a process met again in a later or a repeated download is
+// never stored twice, newest or not.
 std::optional<std::int64_t> findProcess(ImportSink& sink, DuplicateRule rule, const ProcessIdentity& id);
 
 }  // namespace registration

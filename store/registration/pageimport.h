@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <atomic>
 
 #include "store/registration/importsink.h"
 #include "store/registration/importstate.h"
@@ -18,7 +19,7 @@ constexpr int kBitsOlderModel = 0xB8;  // bit 3 and bits 4-7 = 11: days:hours:mi
 struct PageContext {
   int controller = 0;
   bool thawingMode = false;  // station option: thawing with this model
-  const bool* interrupt = nullptr;
+  const std::atomic<bool>* interrupt = nullptr;
 };
 
 // 0, or 301 when something could not be stored (the page is then only

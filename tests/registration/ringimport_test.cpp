@@ -219,6 +219,29 @@ TEST(RingImport, NewestProcessRuleWidensForEvents12And14) {
   }
 }
 
+TEST(RingImport, AContinuationHeaderOfAnOlderProcessContinuesIt) {
+  // Process 1 was cleared from the controller mid-way; the controller wrote
+  // its header again (event 12) with the time of that moment. Process 2 is
+  // the controller's newest by the time the continuation is read back.
+  MemorySink sink;
+  RingWriter before;
+  process(before, 1, at(6, 0), 3);
+  process(before, 2, at(9, 0), 2);
+  ASSERT_EQ(importWith(sink, before.image), 0);
+
+  RingWriter again;
+  again.header(1, "12345678");
+  again.cycle(at(6, 3));
+  again.event(12);
+  again.sample(50, 23, 80);
+  process(again, 2, at(9, 0), 2);
+  for (auto rule : {DuplicateRule::MatchByLastProcess, DuplicateRule::MatchByStoredProcesses}) {
+    ASSERT_EQ(importWith(sink, again.image, rule), 0);
+    EXPECT_EQ(sink.processes.size(), 2);
+    EXPECT_EQ(times(sink.samplesOf(1)), (QStringList{"06:00:00", "06:01:00", "06:02:00", "06:03:00"}));
+  }
+}
+
 TEST(RingImport, AProcessThatCannotBeCreatedEndsTheImportAndKeepsEarlierRows) {
   RingWriter w;
   process(w, 1, at(6, 0), 2, true);
