@@ -197,7 +197,8 @@ TEST_F(BlockExchangeTest, AlternativePortThatCannotOpenGives200) {
 }
 
 TEST_F(BlockExchangeTest, RegistrationImageWaitsTenReplyUnits) {
-  // This controller keeps the image request unanswered: the wait shows its length.
+  // The controller keeps the image request unanswered: the wait shows its length.
+  controller.injectFault({FaultKind::NoAnswer});
   const std::int64_t start = clock.tickMs();
   EXPECT_EQ(BlockExchange(port(), 7, blockfn::Registration, 0x0100, 0, buffer()), rc::NoAnswer);
   const std::int64_t waited = clock.tickMs() - start;
