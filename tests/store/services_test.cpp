@@ -5,7 +5,9 @@
 
 #include <QSqlQuery>
 
+#include "store/engine/datasetmodel.h"
 #include "store/engine/sqlvalue.h"
+#include "store/module/datamodule2.h"
 #include "tests/store/storefixture.h"
 
 using namespace store;
@@ -36,6 +38,57 @@ TEST_F(ServicesTest, ControllerLookups) {
   EXPECT_EQ(dm().NameOptionOf(b), 0);
   EXPECT_EQ(dm().NameOptionOf(99), 0);
   EXPECT_EQ(dm().Tab_logger->bookmark(), here) << "lookups keep the table where it was";
+}
+
+TEST_F(ServicesTest, TheSetupRowNamesItsController) {
+  open();
+  const int k = addController(QStringLiteral("Komora 5"));
+  EXPECT_EQ(dm().SetupControllerName(), QString()) << "no setup row yet";
+  Dataset& s = *dm().Tab_Setup;
+  s.append();
+  s.setValue(QStringLiteral("ID_STEROWNIKA"), k);
+  s.post();
+  EXPECT_EQ(dm().SetupControllerName(), QStringLiteral("Komora 5"));
+}
+
+TEST_F(ServicesTest, ThePrintoutModuleReadsVariablesAndOneProcessesSamples) {
+  open();
+  const int k = addController(QStringLiteral("K"));
+  const qint64 a = addProcess(k, at(2024, 3, 1)), b = addProcess(k, at(2024, 3, 2));
+  for (qint64 lp : {a, b, b, a, b})
+    dm().database().exec(QStringLiteral("INSERT INTO pro_data (Lp_main) VALUES (?)"), {lp});
+  TDataModule2 dm2(dm().database());
+  dm2.open(b);
+  EXPECT_EQ(dm2.Q_IsProbka->recordCount(), 3);
+  for (dm2.Q_IsProbka->first(); !dm2.Q_IsProbka->eof(); dm2.Q_IsProbka->next())
+    EXPECT_EQ(dm2.Q_IsProbka->value(QStringLiteral("Lp_main")).toLongLong(), b);
+  dm2.setProcess(a);
+  EXPECT_EQ(dm2.Q_IsProbka->recordCount(), 2);
+  ASSERT_TRUE(dm2.Tab_Var->locate({QStringLiteral("Nazwa")}, {QStringLiteral("NAZWA_STEROWNIKA")}));
+  EXPECT_EQ(dm2.Tab_Var->text(QStringLiteral("Tabela")), QStringLiteral("LOGGER.DB"));
+  EXPECT_EQ(dm2.Tab_Var->text(QStringLiteral("Pole")), QStringLiteral("NazwaSterow"));
+}
+
+TEST_F(ServicesTest, TheGridModelShowsTitlesAndDisplayTexts) {
+  open();
+  const int k = addController(QStringLiteral("K"));
+  const qint64 lp = addProcess(k, at(2024, 3, 1, 6, 30));
+  dm().database().exec(QStringLiteral("INSERT INTO pro_data (Lp_main, TempKomory, CzasCyklu) VALUES (?, 65, '01:02:03.000')"), {lp});
+  DatasetModel processes(*dm().Tab_procmain, {QStringLiteral("Lp"), QStringLiteral("DataGodzina"), QStringLiteral("Nazwa_sterownika")});
+  processes.setTitles({QStringLiteral("Lp"), QStringLiteral("Data, godzina")});
+  EXPECT_EQ(processes.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Data, godzina"));
+  EXPECT_EQ(processes.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Nazwa_sterownika"));
+  ASSERT_EQ(processes.rowCount(), 1);
+  EXPECT_EQ(processes.data(processes.index(0, 1)).toString(), QStringLiteral("2024-03-01 06:30:00"));
+  EXPECT_EQ(processes.data(processes.index(0, 2)).toString(), QStringLiteral("K"));
+  DatasetModel samples(*dm().Tab_procdata, {QStringLiteral("TempKomory"), QStringLiteral("CzasCykluStr")});
+  dm().Tab_procmain->first();
+  ASSERT_EQ(samples.rowCount(), 1);
+  EXPECT_EQ(samples.data(samples.index(0, 0)).toString(), QStringLiteral("65.0")) << "numbers show as #0.0";
+  EXPECT_EQ(samples.data(samples.index(0, 1)).toString(), QStringLiteral("01:02:03"));
+  // A new process shows in the grid without anybody asking.
+  addProcess(k, at(2024, 3, 2));
+  EXPECT_EQ(processes.rowCount(), 2);
 }
 
 TEST_F(ServicesTest, ProgramAndConditionNamesByType) {
