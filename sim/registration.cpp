@@ -115,7 +115,10 @@ void Registration::taken() {
   if (!ring_) return;
   ringRead_ = ring_->writePos();
   blockCount_ = 0;
-  if (ringRecording_) ringRecording_->resetWordCount();
+  if (ringRecording_) {
+    ringRecording_->taken();
+    ringRecording_->resetWordCount();
+  }
 }
 
 QByteArray Registration::page(int number) const { return pages_ ? pages_->page(number) : QByteArray(); }

@@ -39,14 +39,12 @@ void RingMemory::clear() {
 
 void RingMemory::forgetOwners() { std::fill(owners_.begin(), owners_.end(), -1); }
 
-int RingMemory::nextWordIndex() const {
+int RingMemory::writeWord() const {
   // A position the firmware cannot have (never written, or set from outside
   // to something off the ring or off a word) starts at the first word.
   if (writePos_ < kRingFirstByte || writePos_ >= kImageBytes || writePos_ % kWordBytes != 0) return kFirstWord;
   return writePos_ / kWordBytes;
 }
-
-int RingMemory::writeBlock() const { return (nextWordIndex() * kWordBytes - kRingFirstByte) / kBlockBytes; }
 
 void RingMemory::putWord(int word, const char* bytes, int owner) {
   int& held = owners_[word - kFirstWord];
@@ -56,7 +54,7 @@ void RingMemory::putWord(int word, const char* bytes, int owner) {
 }
 
 void RingMemory::write(const QByteArray& words, int owner) {
-  int word = nextWordIndex();
+  int word = writeWord();
   const int count = static_cast<int>(words.size()) / kWordBytes;
   auto next = [](int w) { return w + 1 == kEndWord ? kFirstWord : w + 1; };
   for (int i = 0; i < count; ++i) {

@@ -32,8 +32,10 @@ class RingMemory {
   // Byte offset of the next word to write; 0 until the first write or clear.
   int writePos() const { return writePos_; }
   void setWritePos(int pos) { writePos_ = pos; }
-  // The 4096-byte download block (0..5) the next word goes to.
-  int writeBlock() const;
+  // Word index (2048..8191) the next word goes to, and the 4096-byte
+  // download block (0..5) a word lies in.
+  int writeWord() const;
+  static int blockOf(int word) { return (word * ring::kWordBytes - ring::kRingFirstByte) / ring::kBlockBytes; }
 
   // Writes whole words at the write position and erases the words after
   // them. `owner` >= 0 marks the last word as the one holding that sample.
@@ -43,7 +45,6 @@ class RingMemory {
   std::function<void(int owner)> onLost;
 
  private:
-  int nextWordIndex() const;  // word index 2048..8191 of the write position
   void putWord(int word, const char* bytes, int owner);
 
   QByteArray image_;

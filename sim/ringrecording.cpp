@@ -198,7 +198,12 @@ void RingRecording::hold(bool on) {
 
 void RingRecording::cleared() {
   headerProcess_ = -1;
-  headerBlock_ = -1;
+  headerWord_ = -1;
+}
+
+void RingRecording::taken() {
+  if (headerWord_ >= 0 && RingMemory::blockOf(headerWord_) != RingMemory::blockOf(memory_.writeWord()))
+    needHeader_ = true;
 }
 
 void RingRecording::push(Entry e) {
@@ -211,12 +216,17 @@ void RingRecording::push(Entry e) {
 }
 
 void RingRecording::write(const Entry& e) {
+  // Words the entry writes, and the words erased after them: the header must
+  // not be among them.
+  const int size = e.kind == Kind::Sample ? 1 : e.kind == Kind::Cycle ? 6 : 2;
+  const int ahead = (headerWord_ - memory_.writeWord() + ring::kWordCount) % ring::kWordCount;
+  const bool overwritesHeader = headerWord_ >= 0 && ahead < size + RingMemory::kEraseAhead;
+  const bool repeatHeader = e.kind != Kind::Start && (headerProcess_ != e.process || needHeader_ || overwritesHeader);
   QByteArray words;
-  const bool repeatHeader =
-      e.kind != Kind::Start && (headerProcess_ != e.process || headerBlock_ != memory_.writeBlock());
   if (e.kind == Kind::Start || repeatHeader) {
     headerProcess_ = e.process;
-    headerBlock_ = memory_.writeBlock();
+    headerWord_ = memory_.writeWord();
+    needHeader_ = false;
     words += ring::headerRecord(e.header);
     words += ring::cycleRecord(e.cycle);
     words += ring::eventWord(e.kind == Kind::Start ? e.event : 12, e.kind == Kind::Start ? e.detail : 0);

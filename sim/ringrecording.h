@@ -23,13 +23,14 @@
 // While paused or stopped nothing is recorded; the restart's cycle record
 // starts the count again.
 //
-// A running process whose header lies in another 4096-byte block than the
-// one being written (or was erased) gets its header again first: header,
-// cycle record at the time of the sample that follows, event 12, then what
-// was to be written. So every block a download starts from holds the header
-// of the process running in it. While the buffer is held (lock word, block
-// download) records wait in a side buffer and go into the ring when it is
-// released.
+// A running process gets its header again (header, cycle record at the time
+// of the sample that follows, event 12, then what was to be written) when a
+// download could otherwise meet its records without it: after the ring was
+// erased (telegram 111), after the PC took the buffer (protocol 1, A = 0)
+// while the header lies in another 4096-byte block than the one the next
+// download starts from, and before the ring would overwrite the header. While
+// the buffer is held (lock word, block download) records wait in a side
+// buffer and go into the ring when it is released.
 namespace sim {
 
 class RingRecording final : public Recording {
@@ -52,6 +53,9 @@ class RingRecording final : public Recording {
   bool held() const { return held_; }
   // The ring was erased: the next record of a running process repeats its header.
   void cleared();
+  // The PC took the buffer up to the write position: the next download reads
+  // from the block that holds it.
+  void taken();
   // Words written into the ring since the last reset of the counter.
   int wordsWritten() const { return wordsWritten_; }
   void resetWordCount() { wordsWritten_ = 0; }
@@ -89,7 +93,8 @@ class RingRecording final : public Recording {
   QList<Entry> pending_;
   int wordsWritten_ = 0;
   int headerProcess_ = -1;  // process whose header was written last, and where
-  int headerBlock_ = -1;
+  int headerWord_ = -1;
+  bool needHeader_ = false;
 
   // Time keeping of the open process, as its records state it.
   DateTime cursor_;     // time of the next regular sample

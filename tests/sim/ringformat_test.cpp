@@ -226,11 +226,30 @@ TEST_F(Recorded, OneProcessIsTheDumpByteForByte) {
   EXPECT_EQ(p.events, events);
 }
 
+TEST_F(Recorded, ARecordAcrossTheEndOfTheRing) {
+  Controller& c = controller("pvx5300", Protocol::Memory, QStringLiteral("12345678"));
+  c.updateState([](ControllerState& s) { s.writePos = 32768 - 8; });  // word 8190
+  c.setRecorder(handbuilt::ringOneProcessSettings());
+  ASSERT_EQ(c.process(QStringLiteral("start 7")), QString());
+  runUntil(DateTime::fromParts(2026, 3, 17, 8, 1, 30).value());
+  // The header takes words 8190, 8191, 2048 and 2049; the rest follows.
+  const QByteArray want =
+      handbuilt::image(handbuilt::header(41, "12345678", false) +
+                           handbuilt::cycle({1, 0, 0, 2026, 3, 17, 8, 0, 7, 0, 1, 50, 40, 60, 0, 3}) +
+                           handbuilt::event(1) + handbuilt::sample(45, 20, 20) + handbuilt::sample(50, 40, 60),
+                       32768 - 8);
+  const QByteArray image = c.registrationImage();
+  EXPECT_TRUE(firstDifference(image, want).isEmpty()) << firstDifference(image, want).toStdString();
+  EXPECT_EQ(c.state().writePos, 8192 + 9 * 4);
+  // Protocol 0 reads it where it is.
+  EXPECT_EQ(c.peekMemory(32768 - 8, 8), want.mid(32768 - 8, 8));
+}
+
 TEST_F(Recorded, WrappedRingIsTheDumpByteForByte) {
   clock.setNow(DateTime::fromParts(2026, 2, 27, 22, 0).value());
   Controller& c = controller("pvx372", Protocol::Memory, QStringLiteral("87654321"));
   c.setRecorder(handbuilt::ringWrappedSettings());
-  runUntil(DateTime::fromParts(2026, 3, 4, 4, 23, 30).value());
+  runUntil(DateTime::fromParts(2026, 3, 4, 16, 36, 30).value());
   const QByteArray image = c.registrationImage();
   EXPECT_TRUE(firstDifference(image, handbuilt::ringWrapped()).isEmpty())
       << firstDifference(image, handbuilt::ringWrapped()).toStdString();
