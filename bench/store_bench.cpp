@@ -40,8 +40,9 @@ void build(store::Database& db) {
   timer.start();
   store::Transaction tx(db);
   QSqlQuery q(db.connection());
-  q.prepare(QStringLiteral("INSERT INTO logger (Id_numer, NazwaSterow, Com, Adres485, Vtrans, KasujBufor, TypSterow, "
-                           "PROTOKOL, Opcja1) VALUES (?, ?, 1, ?, 9600, 1, 'TYP: pvx372', 1, 0)"));
+  q.prepare(
+      QStringLiteral("INSERT INTO logger (Id_numer, NazwaSterow, Com, Adres485, Vtrans, KasujBufor, TypSterow, "
+                     "PROTOKOL, Opcja1) VALUES (?, ?, 1, ?, 9600, 1, 'TYP: pvx372', 1, 0)"));
   for (int c = 1; c <= kControllers; ++c) {
     q.addBindValue(c);
     q.addBindValue(QStringLiteral("Komora %1").arg(c));
@@ -55,12 +56,14 @@ void build(store::Database& db) {
     q.exec();
   }
   QSqlQuery proc(db.connection()), sample(db.connection());
-  proc.prepare(QStringLiteral("INSERT INTO pro_main (Lp, Id_sterownika, DataGodzina, Id_procesu, NrProgramu, "
-                              "NumerKolejny, AlarmStatus, AlarmNumer, KoniecDT, Bits, ID_Mask) "
-                              "VALUES (?, ?, ?, ?, ?, ?, 1, 0, ?, 0, 'AAAAAAAA')"));
-  sample.prepare(QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, NrCyklu, NrFazy, CzasCyklu, TempKomory, "
-                                "TempBatonu, Wilgotn, ZadTempKomory, ZadTempBatonu, ZadWilgotn, ZadCzasCyklu, "
-                                "AlarmStatus, Temp_Smoke) VALUES (?, ?, ?, 1, ?, ?, ?, ?, 80, 72, 50, '02:00:00.000', 0, 0)"));
+  proc.prepare(
+      QStringLiteral("INSERT INTO pro_main (Lp, Id_sterownika, DataGodzina, Id_procesu, NrProgramu, "
+                     "NumerKolejny, AlarmStatus, AlarmNumer, KoniecDT, Bits, ID_Mask) "
+                     "VALUES (?, ?, ?, ?, ?, ?, 1, 0, ?, 0, 'AAAAAAAA')"));
+  sample.prepare(
+      QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, NrCyklu, NrFazy, CzasCyklu, TempKomory, "
+                     "TempBatonu, Wilgotn, ZadTempKomory, ZadTempBatonu, ZadWilgotn, ZadCzasCyklu, "
+                     "AlarmStatus, Temp_Smoke) VALUES (?, ?, ?, 1, ?, ?, ?, ?, 80, 72, 50, '02:00:00.000', 0, 0)"));
   const DateTime first = DateTime::fromParts(2015, 1, 1).value();
   const qint64 regular = (kSamples - kBigProcessSamples) / (kProcesses - 1);
   qint64 extra = (kSamples - kBigProcessSamples) % (kProcesses - 1);
@@ -124,9 +127,10 @@ Plant& plant() {
   return p;
 }
 
-const QStringList kListColumns{QStringLiteral("Lp"), QStringLiteral("DataGodzina"), QStringLiteral("Id_procesu"),
-                               QStringLiteral("nazwa_procesu"), QStringLiteral("NrProgramu"),
-                               QStringLiteral("Nazwa_sterownika"), QStringLiteral("KoniecDT")};
+const QStringList kListColumns{QStringLiteral("Lp"),         QStringLiteral("DataGodzina"),
+                               QStringLiteral("Id_procesu"), QStringLiteral("nazwa_procesu"),
+                               QStringLiteral("NrProgramu"), QStringLiteral("Nazwa_sterownika"),
+                               QStringLiteral("KoniecDT")};
 
 // The process list's grid: rows counted, the newest 50 read with their
 // calculated names.

@@ -11,10 +11,11 @@
 namespace {
 
 int add(const QStringList& args) {
-  cli::Options opt(args,
-                   {QStringLiteral("data"), QStringLiteral("name"), QStringLiteral("com"), QStringLiteral("addr"),
-                    QStringLiteral("speed"), QStringLiteral("proto"), QStringLiteral("type"), QStringLiteral("option1")},
-                   {});
+  cli::Options opt(
+      args,
+      {QStringLiteral("data"), QStringLiteral("name"), QStringLiteral("com"), QStringLiteral("addr"),
+       QStringLiteral("speed"), QStringLiteral("proto"), QStringLiteral("type"), QStringLiteral("option1")},
+      {});
   if (!opt.ok()) return cli::fail(opt.error(), 2);
   const QString name = opt.value(QStringLiteral("name")).trimmed();
   if (name.isEmpty()) return cli::fail(QStringLiteral("Pozycja \"Nazwa sterownika\" musi być wypełniona"), 2);
@@ -62,8 +63,8 @@ int list(const QStringList& args) {
     if (!opt.has(QStringLiteral("json")))
       cli::out(QStringLiteral("%1\t%2\t%3\tCOM%4\tadres %5\t%6 bit/s")
                    .arg(t.text(QStringLiteral("Id_numer")), t.text(QStringLiteral("NazwaSterow")),
-                        t.text(QStringLiteral("Typ")), t.text(QStringLiteral("Com")), t.text(QStringLiteral("Adres485")),
-                        t.text(QStringLiteral("Vtrans"))));
+                        t.text(QStringLiteral("Typ")), t.text(QStringLiteral("Com")),
+                        t.text(QStringLiteral("Adres485")), t.text(QStringLiteral("Vtrans"))));
   }
   if (opt.has(QStringLiteral("json"))) cli::outJson(QJsonDocument(rows));
   return 0;
@@ -71,8 +72,9 @@ int list(const QStringList& args) {
 
 }  // namespace
 
-KWZ_VERB(QStringLiteral("controller add"),
-         QStringLiteral("[--data KATALOG] --name N --com C --addr A --speed S --proto P [--type TEKST] [--option1 0|1]"),
-         QStringLiteral("dopisuje sterownik i wypisuje jego Id_numer"), add);
+KWZ_VERB(
+    QStringLiteral("controller add"),
+    QStringLiteral("[--data KATALOG] --name N --com C --addr A --speed S --proto P [--type TEKST] [--option1 0|1]"),
+    QStringLiteral("dopisuje sterownik i wypisuje jego Id_numer"), add);
 KWZ_VERB(QStringLiteral("controller list"), QStringLiteral("[--data KATALOG] [--json]"),
          QStringLiteral("sterowniki w kolejności nazw, z polami i typem"), list);

@@ -18,7 +18,8 @@ int init(const QStringList& args) {
   cli::Options opt(args, {QStringLiteral("data")}, {});
   if (!opt.ok()) return cli::fail(opt.error(), 2);
   const QString dir = dataDir(opt);
-  const bool existed = !dir.isEmpty() && QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(store::Database::kFileName)));
+  const bool existed =
+      !dir.isEmpty() && QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(store::Database::kFileName)));
   QString error;
   auto dm = store::openForTool(dir, &error);
   if (!dm) return cli::fail(error);
@@ -45,7 +46,8 @@ int check(const QStringList& args) {
     if (!opt.has(QStringLiteral("json"))) cli::out(QStringLiteral("%1\t%2").arg(t).arg(rows));
   }
   if (opt.has(QStringLiteral("json")))
-    cli::outJson(QJsonDocument(QJsonObject{{QStringLiteral("database"), db.filePath()}, {QStringLiteral("tables"), tables}}));
+    cli::outJson(
+        QJsonDocument(QJsonObject{{QStringLiteral("database"), db.filePath()}, {QStringLiteral("tables"), tables}}));
   return 0;
 }
 
@@ -58,7 +60,8 @@ int functions(const QStringList& args) {
   const QString file = opt.value(QStringLiteral("file"), store::content::functionsFileFor(dm->database().directory()));
   try {
     const auto loaded = store::content::loadFunctions(dm->database(), file);
-    cli::out(QStringLiteral("Wczytano %1 funkcji (%2 pozycji opisu) z %3").arg(loaded.functions).arg(loaded.rows).arg(file));
+    cli::out(
+        QStringLiteral("Wczytano %1 funkcji (%2 pozycji opisu) z %3").arg(loaded.functions).arg(loaded.rows).arg(file));
   } catch (const store::StoreError& e) {
     return cli::fail(e.text() + QStringLiteral(". Nic nie zmieniono."));
   }

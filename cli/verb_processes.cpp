@@ -41,12 +41,19 @@ int processes(const QStringList& args) {
   dm->processFilter = filter;
   dm->applyProcessFilter();
   store::Dataset& t = *dm->Tab_procmain;
-  static const QStringList fields{
-      QStringLiteral("Lp"),          QStringLiteral("Id_sterownika"), QStringLiteral("DataGodzina"),
-      QStringLiteral("Id_procesu"),  QStringLiteral("NrProgramu"),    QStringLiteral("NumerKolejny"),
-      QStringLiteral("AlarmStatus"), QStringLiteral("AlarmNumer"),    QStringLiteral("KoniecDT"),
-      QStringLiteral("Bits"),        QStringLiteral("ID_Mask"),       QStringLiteral("nazwa_procesu"),
-      QStringLiteral("Nazwa_sterownika")};
+  static const QStringList fields{QStringLiteral("Lp"),
+                                  QStringLiteral("Id_sterownika"),
+                                  QStringLiteral("DataGodzina"),
+                                  QStringLiteral("Id_procesu"),
+                                  QStringLiteral("NrProgramu"),
+                                  QStringLiteral("NumerKolejny"),
+                                  QStringLiteral("AlarmStatus"),
+                                  QStringLiteral("AlarmNumer"),
+                                  QStringLiteral("KoniecDT"),
+                                  QStringLiteral("Bits"),
+                                  QStringLiteral("ID_Mask"),
+                                  QStringLiteral("nazwa_procesu"),
+                                  QStringLiteral("Nazwa_sterownika")};
   QJsonArray rows;
   for (t.first(); !t.eof(); t.next()) {
     QJsonObject o = store::recordToJson(t.current(), fields);
@@ -98,7 +105,8 @@ int samples(const QStringList& args) {
 }  // namespace
 
 KWZ_VERB(QStringLiteral("processes"),
-         QStringLiteral("[--data KATALOG] [--controller ID] [--from DATA] [--to DATA] [--product ID] [--program N] [--json]"),
+         QStringLiteral(
+             "[--data KATALOG] [--controller ID] [--from DATA] [--to DATA] [--product ID] [--program N] [--json]"),
          QStringLiteral("procesy przechodzące przez filtr listy procesów, w kolejności dat"), processes);
 KWZ_VERB(QStringLiteral("samples"), QStringLiteral("[--data KATALOG] --process LP [--json]"),
          QStringLiteral("próbki procesu w kolejności Lp"), samples);

@@ -67,8 +67,7 @@ QSqlDatabase Database::connection() {
     QSqlDatabase db = QSqlDatabase::database(name, false);
     if (db.isOpen()) return db;
   }
-  if (!QDir(directory_).exists())
-    throw StoreError(QStringLiteral("Directory does not exist: %1").arg(directory_));
+  if (!QDir(directory_).exists()) throw StoreError(QStringLiteral("Directory does not exist: %1").arg(directory_));
   QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                  : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
   db.setDatabaseName(filePath());
@@ -237,7 +236,8 @@ TableDef Database::physicalTable(const QString& table) {
   QSqlQuery il = exec(QStringLiteral("PRAGMA index_list(%1)").arg(quoted(name)));
   QList<std::pair<QString, bool>> indexes;
   while (il.next())
-    if (il.value(3).toString() == QLatin1String("c")) indexes.append({il.value(1).toString(), il.value(2).toInt() != 0});
+    if (il.value(3).toString() == QLatin1String("c"))
+      indexes.append({il.value(1).toString(), il.value(2).toInt() != 0});
   for (const auto& [physical, unique] : indexes) {
     IndexDef idx;
     idx.name = logicalIndexName(physical);

@@ -68,7 +68,7 @@ class Database {
   void structureChanged();
 
   // The engine's error turned into the text the table events know.
-  StoreError translate(const class QSqlError& error, const QString& table) ;
+  StoreError translate(const class QSqlError& error, const QString& table);
 
  private:
   QString connectionName() const;

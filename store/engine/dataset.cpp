@@ -28,7 +28,8 @@ QString Record::text(const QString& field) const {
 QString fieldText(FieldKind kind, const QVariant& v) {
   if (v.isNull()) return {};
   switch (kind) {
-    case FieldKind::Logical: return v.toInt() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldKind::Logical:
+      return v.toInt() != 0 ? QStringLiteral("True") : QStringLiteral("False");
     case FieldKind::Timestamp: {
       // Stored as "yyyy-mm-dd hh:nn:ss.zzz": the shown text is its start.
       const QString s = v.toString();
@@ -42,8 +43,10 @@ QString fieldText(FieldKind kind, const QVariant& v) {
       const auto t = sqlvalue::timeOfDay(v);
       return t ? DateTime::fromMs(*t).timeText() : s;
     }
-    case FieldKind::Number: return QString::number(v.toDouble(), 'g', 15);
-    default: return v.toString();
+    case FieldKind::Number:
+      return QString::number(v.toDouble(), 'g', 15);
+    default:
+      return v.toString();
   }
 }
 
@@ -256,8 +259,7 @@ QString Dataset::selectList() const {
 // is left out, so the engine can walk its index straight from `from`.
 QString Dataset::keyset(bool after, const Row& from, QVariantList* binds) const {
   QStringList fields = orderFields_;
-  if (master_ && masterEnabled_ && !fields.isEmpty() &&
-      fields.first().compare(detailField_, Qt::CaseInsensitive) == 0)
+  if (master_ && masterEnabled_ && !fields.isEmpty() && fields.first().compare(detailField_, Qt::CaseInsensitive) == 0)
     fields.removeFirst();
   QVariantList values;
   bool anyNull = false, allRequired = true;
@@ -325,7 +327,8 @@ std::vector<Row> Dataset::fetch(bool ascending, const Row* from, int limit, cons
   binds.append(limit);
   binds.append(offset);
   std::vector<Row> rows;
-  db_.each(sql, binds, [&](const QSqlQuery& q) { rows.push_back(readRow(q)); }, def_.name);
+  db_.each(
+      sql, binds, [&](const QSqlQuery& q) { rows.push_back(readRow(q)); }, def_.name);
   return rows;
 }
 
@@ -340,7 +343,8 @@ std::optional<Row> Dataset::rowById(qint64 rowid, bool applyWhere) {
     }
   }
   std::optional<Row> row;
-  db_.each(sql, binds, [&](const QSqlQuery& q) { row = readRow(q); }, def_.name);
+  db_.each(
+      sql, binds, [&](const QSqlQuery& q) { row = readRow(q); }, def_.name);
   return row;
 }
 
@@ -525,9 +529,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
   return true;
 }
 
-bool Dataset::findKey(const QVariantList& values) {
-  return locate(orderFields_.mid(0, values.size()), values);
-}
+bool Dataset::findKey(const QVariantList& values) { return locate(orderFields_.mid(0, values.size()), values); }
 
 Dataset::Bookmark Dataset::bookmark() const {
   refreshIfStale();
@@ -588,8 +590,8 @@ Record Dataset::current() const {
 QVariant Dataset::coerce(const FieldDef& f, const QVariant& v) const {
   if (!v.isValid() || v.isNull()) return {};
   auto refuse = [&](const QString& what) -> StoreError {
-    return StoreError(StoreError::Kind::WrongFieldType, QStringLiteral("'%1' is not a valid %2 value for field '%3'")
-                                                             .arg(v.toString(), what, f.name));
+    return StoreError(StoreError::Kind::WrongFieldType,
+                      QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(v.toString(), what, f.name));
   };
   switch (f.kind) {
     case FieldKind::Alpha: {
@@ -642,8 +644,10 @@ QVariant Dataset::coerce(const FieldDef& f, const QVariant& v) const {
     }
     case FieldKind::Timestamp: {
       std::optional<DateTime> dt;
-      if (v.typeId() == QMetaType::QDateTime) dt = DateTime::fromQDateTime(v.toDateTime());
-      else if (v.typeId() == QMetaType::QDate) dt = DateTime::fromQDate(v.toDate());
+      if (v.typeId() == QMetaType::QDateTime)
+        dt = DateTime::fromQDateTime(v.toDateTime());
+      else if (v.typeId() == QMetaType::QDate)
+        dt = DateTime::fromQDate(v.toDate());
       else {
         dt = sqlvalue::timestamp(v);
         if (!dt) dt = DateTime::parse(v.toString());
@@ -653,8 +657,10 @@ QVariant Dataset::coerce(const FieldDef& f, const QVariant& v) const {
     }
     case FieldKind::Time: {
       std::optional<std::int64_t> t;
-      if (v.typeId() == QMetaType::QTime) t = v.toTime().msecsSinceStartOfDay();
-      else t = sqlvalue::timeOfDay(v);
+      if (v.typeId() == QMetaType::QTime)
+        t = v.toTime().msecsSinceStartOfDay();
+      else
+        t = sqlvalue::timeOfDay(v);
       if (!t) throw refuse(QStringLiteral("time"));
       return sqlvalue::timeText(*t);
     }
@@ -665,7 +671,8 @@ QVariant Dataset::coerce(const FieldDef& f, const QVariant& v) const {
 void Dataset::setValue(const QString& name, const QVariant& value) {
   checkActive();
   if (state_ != State::Edit && state_ != State::Insert)
-    throw StoreError(StoreError::Kind::NotEditing, QStringLiteral("%1: Dataset not in edit or insert mode").arg(table_));
+    throw StoreError(StoreError::Kind::NotEditing,
+                     QStringLiteral("%1: Dataset not in edit or insert mode").arg(table_));
   const int i = storedIndex(name);
   if (i < 0) {
     if (calculatedIndex(name) >= 0)
@@ -709,7 +716,9 @@ void Dataset::edit() {
   checkActive();
   refreshIfStale();
   if (state_ == State::Edit || state_ == State::Insert) return;
-  if (cur_ < 0) throw StoreError(StoreError::Kind::NoRecord, QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(table_));
+  if (cur_ < 0)
+    throw StoreError(StoreError::Kind::NoRecord,
+                     QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(table_));
   if (beforeEdit) beforeEdit(*this);
   auto fresh = rowById(win_[cur_].rowid, false);
   if (!fresh) throw StoreError(StoreError::Kind::NoRecord, QStringLiteral("%1: Record/Key deleted.").arg(table_));
@@ -750,8 +759,9 @@ void Dataset::post() {
       QStringList sets;
       for (const QString& c : cols) sets.append(c + QStringLiteral(" = ?"));
       binds.append(rowid);
-      db_.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(def_.name), sets.join(QLatin1String(", "))),
-               binds, def_.name);
+      db_.exec(
+          QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(def_.name), sets.join(QLatin1String(", "))),
+          binds, def_.name);
     }
   } catch (StoreError& e) {
     if (onPostError) onPostError(*this, e);
@@ -792,7 +802,9 @@ void Dataset::remove() {
     return;
   }
   if (state_ == State::Edit) cancel();
-  if (cur_ < 0) throw StoreError(StoreError::Kind::NoRecord, QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(table_));
+  if (cur_ < 0)
+    throw StoreError(StoreError::Kind::NoRecord,
+                     QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(table_));
   if (beforeDelete) beforeDelete(*this);
   const Row victim = win_[cur_];
   db_.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(def_.name)), {victim.rowid}, def_.name);
@@ -814,8 +826,10 @@ void Dataset::remove() {
 
 void Dataset::checkBrowseMode() {
   if (state_ != State::Edit && state_ != State::Insert) return;
-  if (modified_) post();
-  else cancel();
+  if (modified_)
+    post();
+  else
+    cancel();
 }
 
 void Dataset::disableControls() { ++disabled_; }

@@ -18,15 +18,24 @@ const IndexDef* TableDef::index(const QString& indexName) const {
 
 QString declaredType(const FieldDef& field) {
   switch (field.kind) {
-    case FieldKind::Alpha: return QStringLiteral("CHAR(%1)").arg(field.width);
-    case FieldKind::Short: return QStringLiteral("SMALLINT");
-    case FieldKind::Long: return QStringLiteral("INTEGER");
-    case FieldKind::AutoInc: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case FieldKind::Number: return QStringLiteral("DOUBLE PRECISION");
-    case FieldKind::Logical: return QStringLiteral("BOOLEAN");
-    case FieldKind::Timestamp: return QStringLiteral("TIMESTAMP");
-    case FieldKind::Time: return QStringLiteral("TIME");
-    case FieldKind::Memo: return QStringLiteral("TEXT");
+    case FieldKind::Alpha:
+      return QStringLiteral("CHAR(%1)").arg(field.width);
+    case FieldKind::Short:
+      return QStringLiteral("SMALLINT");
+    case FieldKind::Long:
+      return QStringLiteral("INTEGER");
+    case FieldKind::AutoInc:
+      return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case FieldKind::Number:
+      return QStringLiteral("DOUBLE PRECISION");
+    case FieldKind::Logical:
+      return QStringLiteral("BOOLEAN");
+    case FieldKind::Timestamp:
+      return QStringLiteral("TIMESTAMP");
+    case FieldKind::Time:
+      return QStringLiteral("TIME");
+    case FieldKind::Memo:
+      return QStringLiteral("TEXT");
   }
   return {};
 }
@@ -61,9 +70,7 @@ std::optional<FieldDef> fieldFromDeclared(const QString& name, const QString& de
   return f;
 }
 
-QString physicalIndexName(const QString& table, const QString& index) {
-  return table + QLatin1String("__") + index;
-}
+QString physicalIndexName(const QString& table, const QString& index) { return table + QLatin1String("__") + index; }
 
 QString logicalIndexName(const QString& physical) {
   const int at = physical.lastIndexOf(QLatin1String("__"));

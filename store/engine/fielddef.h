@@ -28,9 +28,7 @@ struct FieldDef {
   bool required = false;
 
   bool isText() const { return kind == FieldKind::Alpha || kind == FieldKind::Memo; }
-  bool isInteger() const {
-    return kind == FieldKind::Short || kind == FieldKind::Long || kind == FieldKind::AutoInc;
-  }
+  bool isInteger() const { return kind == FieldKind::Short || kind == FieldKind::Long || kind == FieldKind::AutoInc; }
 };
 
 struct IndexDef {

@@ -7,10 +7,14 @@ QJsonValue jsonValue(FieldKind kind, const QVariant& value) {
   switch (kind) {
     case FieldKind::Short:
     case FieldKind::Long:
-    case FieldKind::AutoInc: return QJsonValue(value.toLongLong());
-    case FieldKind::Number: return QJsonValue(value.toDouble());
-    case FieldKind::Logical: return QJsonValue(value.typeId() == QMetaType::Bool ? value.toBool() : value.toInt() != 0);
-    default: return QJsonValue(fieldText(kind, value));
+    case FieldKind::AutoInc:
+      return QJsonValue(value.toLongLong());
+    case FieldKind::Number:
+      return QJsonValue(value.toDouble());
+    case FieldKind::Logical:
+      return QJsonValue(value.typeId() == QMetaType::Bool ? value.toBool() : value.toInt() != 0);
+    default:
+      return QJsonValue(fieldText(kind, value));
   }
 }
 

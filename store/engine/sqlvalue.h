@@ -11,7 +11,7 @@
 // timestamp and time literals.
 namespace store::sqlvalue {
 
-QString timestampText(DateTime dt);     // "yyyy-mm-dd hh:nn:ss.zzz"
+QString timestampText(DateTime dt);      // "yyyy-mm-dd hh:nn:ss.zzz"
 QString timeText(std::int64_t msOfDay);  // "hh:nn:ss.zzz"
 
 // Null or unreadable values give nothing.

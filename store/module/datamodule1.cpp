@@ -57,13 +57,11 @@ void TDataModule1::createTables() {
 }
 
 std::vector<Dataset*> TDataModule1::allTables() {
-  std::vector<Dataset*> all{Tab_logger.get(),        Tab_procname.get(),      Tab_procmain.get(),
-                            Tab_procdata.get(),      Tab_UstawWykres.get(),   Tab_eventProg.get(),
-                            Tab_Setup.get(),         Tab_SetName.get(),       Tab_SetPoz.get(),
-                            Tab_Haslo.get(),         Tab_procName_prog.get(), Tab_LastProces.get(),
-                            Tab_Programy.get(),      Tab_Cykl.get(),          Tab_prog_map.get(),
-                            Tab_prog_Warunki.get(),  Tab_TempId.get(),        onlineProcesses_.get(),
-                            onlineSamples_.get()};
+  std::vector<Dataset*> all{
+      Tab_logger.get(),        Tab_procname.get(),   Tab_procmain.get(),     Tab_procdata.get(),  Tab_UstawWykres.get(),
+      Tab_eventProg.get(),     Tab_Setup.get(),      Tab_SetName.get(),      Tab_SetPoz.get(),    Tab_Haslo.get(),
+      Tab_procName_prog.get(), Tab_LastProces.get(), Tab_Programy.get(),     Tab_Cykl.get(),      Tab_prog_map.get(),
+      Tab_prog_Warunki.get(),  Tab_TempId.get(),     onlineProcesses_.get(), onlineSamples_.get()};
   for (auto& t : Tab_T) all.push_back(t.get());
   return all;
 }
@@ -268,8 +266,7 @@ void TDataModule1::RebuildLastProcesses() {
 
 bool TDataModule1::ensureAdministratorPassword() {
   const QString adm = QString::fromLatin1(content::kAdministrator);
-  const QVariant stored =
-      db_->scalar(QStringLiteral("SELECT \"Haslo\" FROM \"oper\" WHERE \"Kod_Oper\" = ?"), {adm});
+  const QVariant stored = db_->scalar(QStringLiteral("SELECT \"Haslo\" FROM \"oper\" WHERE \"Kod_Oper\" = ?"), {adm});
   if (!stored.isValid()) return false;  // no administrator record at all
   if (passwords::isHash(stored.toString())) return true;
   auto& dialogs = Dialogs::current();

@@ -21,11 +21,11 @@ namespace store {
 
 // How the data module is to be created.
 struct DataModuleOptions {
-  StationSettings settings;  // the program parameters
-  QStringList arguments;     // the command line without the program name ("/katalog:NAME")
-  QString aliasFile;         // empty: the user's alias registry
-  QString directory;         // set: this data directory, no alias
-  QString workingDirectory;  // empty: the current directory (lock files, "./DANE")
+  StationSettings settings;              // the program parameters
+  QStringList arguments;                 // the command line without the program name ("/katalog:NAME")
+  QString aliasFile;                     // empty: the user's alias registry
+  QString directory;                     // set: this data directory, no alias
+  QString workingDirectory;              // empty: the current directory (lock files, "./DANE")
   bool askAdministratorPassword = true;  // at the first start, through Dialogs
 };
 
@@ -105,8 +105,7 @@ class TDataModule1 {
   void LogEvent(int code, int status, int who);
   // The process-name rule; `mask` is the process's ID_Mask (used in the
   // user-mask mode).
-  QString ProcessName(const QString& productId, int program, int controller, int monthCode,
-                      const QString& mask = {});
+  QString ProcessName(const QString& productId, int program, int controller, int monthCode, const QString& mask = {});
 
   // A process table of its own (for the registration import on any
   // thread), open, with the process events of Tab_procmain.

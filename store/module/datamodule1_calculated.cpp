@@ -66,8 +66,9 @@ void TDataModule1::wireCalculatedFields() {
         if (mask.isEmpty()) mask = QStringLiteral("AAAAAAAA");
         const QString part = maskPart(r.text(QStringLiteral("id_procesu")), mask, QChar(u'0' + n));
         if (part.isEmpty()) return part;
-        QSqlQuery q = db_->exec(QStringLiteral("SELECT \"opis\" FROM %1 WHERE \"ID\" = ?").arg(quoted(QStringLiteral("t%1").arg(n))),
-                                {part});
+        QSqlQuery q = db_->exec(
+            QStringLiteral("SELECT \"opis\" FROM %1 WHERE \"ID\" = ?").arg(quoted(QStringLiteral("t%1").arg(n))),
+            {part});
         return q.next() ? q.value(0).toString() : part;
       });
     }
@@ -79,9 +80,8 @@ void TDataModule1::wireCalculatedFields() {
     ds.addCalculatedField(QStringLiteral("nazwa_alarmu"), FieldKind::Alpha, [](const Record& r) {
       return QVariant(kwzlink::EventText(r.asInt(QStringLiteral("AlarmStatus"))).left(50));
     });
-    ds.addCalculatedField(QStringLiteral("Temp_SmokeInt"), FieldKind::Number, [](const Record& r) {
-      return QVariant(r.asInt(QStringLiteral("Temp_Smoke")) * 0.1);
-    });
+    ds.addCalculatedField(QStringLiteral("Temp_SmokeInt"), FieldKind::Number,
+                          [](const Record& r) { return QVariant(r.asInt(QStringLiteral("Temp_Smoke")) * 0.1); });
     // The flags of the sample's own process: the master's record when the
     // table follows it, otherwise read once for the row.
     auto bitsOf = [this](const Record& r) {

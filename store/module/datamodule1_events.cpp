@@ -126,24 +126,56 @@ void TDataModule1::wireEvents() {
 
   // Chart and printout settings.
   Tab_UstawWykres->afterInsert = [](Dataset& t) {
-    const QList<std::pair<const char*, QVariant>> defaults{
-        {"OsLewaAutomat", false},         {"OsPrawaAutomat", false},        {"OsDolnaAutomat", true},
-        {"OsDolnaDelta", "0:05"},         {"OsLewaMinimum", 10},            {"OsLewaMaksimum", 150},
-        {"OsPrawaMinimum", 0},            {"OsPrawaMaksimum", 100},         {"OsLewaGridVisible", true},
-        {"OsDolnaGridVisible", true},     {"OsPrawaGridVisible", false},    {"OsLewaInc", 1},
-        {"OsPrawaInc", 1},                {"OsDolnaTicks", 4},              {"OsLewaTicks", 4},
-        {"OsPrawaTicks", 4},              {"FormatCzasu", "hh:nn"},         {"TrzyWymiary", true},
-        {"KolorTla", "12632256"},         {"NaglowekFont", "Courier New"},  {"StopkaFont", "Courier New"},
-        {"NaglowekSize", 11},             {"StopkaSize", 11},               {"ViewNaglowek", true},
-        {"PrintPortret", true},           {"PrintMargL", 5},                {"PrintMargT", 5},
-        {"PrintMargR", 5},                {"PrintMargB", 5},                {"NaWykTempBatonu", true},
-        {"NaWykTempKomory", true},        {"NaWykWilgotnosc", true},        {"NaWykZadTBatonu", true},
-        {"NaWykZadTKomory", true},        {"NaWykZadWilgotnosc", true},     {"KolorTempBatonu", "255"},
-        {"KolorTempKomory", "16711680"},  {"KolorWilgotnosci", "4259584"},  {"KolorZadBatonu", "255"},
-        {"KolorZadKomory", "16711680"},   {"KolorZadWilgotnosci", "4259584"}, {"ZnakiGraficzne", true},
-        {"ZnakGKomora", "n"},             {"ZnakGBaton", "n"},              {"ZnakGWilg", "n"},
-        {"ZnakGZadKomora", "o"},          {"ZnakGZadBaton", "o"},           {"ZnakGZadWilg", "o"},
-        {"Kolor_Lini_Faz", "16711680"},   {"Grub_Linii", 3}};
+    const QList<std::pair<const char*, QVariant>> defaults{{"OsLewaAutomat", false},
+                                                           {"OsPrawaAutomat", false},
+                                                           {"OsDolnaAutomat", true},
+                                                           {"OsDolnaDelta", "0:05"},
+                                                           {"OsLewaMinimum", 10},
+                                                           {"OsLewaMaksimum", 150},
+                                                           {"OsPrawaMinimum", 0},
+                                                           {"OsPrawaMaksimum", 100},
+                                                           {"OsLewaGridVisible", true},
+                                                           {"OsDolnaGridVisible", true},
+                                                           {"OsPrawaGridVisible", false},
+                                                           {"OsLewaInc", 1},
+                                                           {"OsPrawaInc", 1},
+                                                           {"OsDolnaTicks", 4},
+                                                           {"OsLewaTicks", 4},
+                                                           {"OsPrawaTicks", 4},
+                                                           {"FormatCzasu", "hh:nn"},
+                                                           {"TrzyWymiary", true},
+                                                           {"KolorTla", "12632256"},
+                                                           {"NaglowekFont", "Courier New"},
+                                                           {"StopkaFont", "Courier New"},
+                                                           {"NaglowekSize", 11},
+                                                           {"StopkaSize", 11},
+                                                           {"ViewNaglowek", true},
+                                                           {"PrintPortret", true},
+                                                           {"PrintMargL", 5},
+                                                           {"PrintMargT", 5},
+                                                           {"PrintMargR", 5},
+                                                           {"PrintMargB", 5},
+                                                           {"NaWykTempBatonu", true},
+                                                           {"NaWykTempKomory", true},
+                                                           {"NaWykWilgotnosc", true},
+                                                           {"NaWykZadTBatonu", true},
+                                                           {"NaWykZadTKomory", true},
+                                                           {"NaWykZadWilgotnosc", true},
+                                                           {"KolorTempBatonu", "255"},
+                                                           {"KolorTempKomory", "16711680"},
+                                                           {"KolorWilgotnosci", "4259584"},
+                                                           {"KolorZadBatonu", "255"},
+                                                           {"KolorZadKomory", "16711680"},
+                                                           {"KolorZadWilgotnosci", "4259584"},
+                                                           {"ZnakiGraficzne", true},
+                                                           {"ZnakGKomora", "n"},
+                                                           {"ZnakGBaton", "n"},
+                                                           {"ZnakGWilg", "n"},
+                                                           {"ZnakGZadKomora", "o"},
+                                                           {"ZnakGZadBaton", "o"},
+                                                           {"ZnakGZadWilg", "o"},
+                                                           {"Kolor_Lini_Faz", "16711680"},
+                                                           {"Grub_Linii", 3}};
     for (const auto& [name, value] : defaults) t.setValue(QString::fromLatin1(name), value);
   };
   Tab_UstawWykres->beforePost = [this](Dataset& t) {
@@ -186,11 +218,11 @@ void TDataModule1::wireEvents() {
       true);
   Tab_Cykl->afterPost = [this](Dataset&) { LogEvent(1081, 0, 0); };
   Tab_prog_Warunki->afterPost = [this](Dataset& t) { LogEvent(1080, 0, t.asInt(QStringLiteral("id_sterownika"))); };
-  Tab_prog_Warunki->onPostError = replaceText(
-      QStringLiteral("Key violation"),
-      QStringLiteral("Uwaga !\r\nIstnieje już warunek o takiej nazwie. Zmień nazwę warunku lub nie zapisuj "
-                     "wprowadzonych zmian !"),
-      true);
+  Tab_prog_Warunki->onPostError =
+      replaceText(QStringLiteral("Key violation"),
+                  QStringLiteral("Uwaga !\r\nIstnieje już warunek o takiej nazwie. Zmień nazwę warunku lub nie zapisuj "
+                                 "wprowadzonych zmian !"),
+                  true);
   // Every post is committed to the database file before post() returns, so
   // the tables' "flush after post" needs no handler of its own.
 }

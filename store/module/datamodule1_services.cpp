@@ -28,8 +28,8 @@ QString TDataModule1::ControllerTypeById(int controller) {
 }
 
 TDataModule1::ControllerRef TDataModule1::ControllerByName(const QString& name) {
-  QSqlQuery q = db_->exec(QStringLiteral("SELECT \"Id_numer\", \"TypSterow\" FROM \"logger\" WHERE \"NazwaSterow\" = ?"),
-                          {name});
+  QSqlQuery q =
+      db_->exec(QStringLiteral("SELECT \"Id_numer\", \"TypSterow\" FROM \"logger\" WHERE \"NazwaSterow\" = ?"), {name});
   if (!q.next()) return {};
   return {q.value(0).toInt(), q.value(1).toString()};
 }
@@ -46,7 +46,8 @@ QStringList TDataModule1::ControllerNamesOfType(const QString& typeText) {
 }
 
 int TDataModule1::NameOptionOf(int controller) {
-  const QVariant v = db_->scalar(QStringLiteral("SELECT \"Opcja1\" FROM \"logger\" WHERE \"Id_numer\" = ?"), {controller});
+  const QVariant v =
+      db_->scalar(QStringLiteral("SELECT \"Opcja1\" FROM \"logger\" WHERE \"Id_numer\" = ?"), {controller});
   return v.isValid() ? v.toInt() : 0;
 }
 
@@ -58,7 +59,8 @@ QString TDataModule1::SetupControllerName() {
 std::optional<QStringList> TDataModule1::ProgramNamesOfType(const QString& typeText) {
   if (!Tab_Programy->active()) return std::nullopt;
   QStringList out;
-  QSqlQuery q = db_->exec(QStringLiteral("SELECT \"Nazwa_programu\", \"Typ_sterownika\" FROM \"prg_main\" ORDER BY \"Id\""));
+  QSqlQuery q =
+      db_->exec(QStringLiteral("SELECT \"Nazwa_programu\", \"Typ_sterownika\" FROM \"prg_main\" ORDER BY \"Id\""));
   while (q.next())
     if (typeText.isEmpty() || q.value(1).toString() == typeText) out.append(q.value(0).toString());
   return out;

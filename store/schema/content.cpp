@@ -72,7 +72,8 @@ FunctionLoad loadFunctions(Database& db, const QString& file) {
     ++lineNo;
     if (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1Char('#'))) continue;
     const QStringList parts = line.split(QLatin1Char('\t'));
-    if (parts.size() != 3) throw lineError(file, lineNo, QStringLiteral("oczekiwano trzech pól oddzielonych tabulatorem"));
+    if (parts.size() != 3)
+      throw lineError(file, lineNo, QStringLiteral("oczekiwano trzech pól oddzielonych tabulatorem"));
     bool ok = false;
     const int id = parts[0].trimmed().toInt(&ok);
     if (!ok || id < 0) throw lineError(file, lineNo, QStringLiteral("numer funkcji nie jest liczbą"));
@@ -159,8 +160,9 @@ void createDatabase(Database& db, const QString& functionsFile) {
       {"ZAD_WILGOTNOSC", "PRO_DATA.DB", "ZadWilgotn", false},
   };
   for (const auto& v : vars)
-    db.exec(QStringLiteral("INSERT INTO \"rap_var\" (\"Nazwa\", \"Tabela\", \"Pole\", \"TypMemo\") VALUES (?, ?, ?, ?)"),
-            {QString::fromLatin1(v.name), QString::fromLatin1(v.table), QString::fromLatin1(v.field), v.memo ? 1 : 0});
+    db.exec(
+        QStringLiteral("INSERT INTO \"rap_var\" (\"Nazwa\", \"Tabela\", \"Pole\", \"TypMemo\") VALUES (?, ?, ?, ?)"),
+        {QString::fromLatin1(v.name), QString::fromLatin1(v.table), QString::fromLatin1(v.field), v.memo ? 1 : 0});
   db.exec(QStringLiteral("INSERT INTO \"oper\" (\"Kod_Oper\", \"Nazwisko_Imie\", \"Uprawnienia\", \"Modyfikacja\") "
                          "VALUES (?, ?, ?, ?)"),
           {QString::fromLatin1(kAdministrator), QStringLiteral("Administrator"), kAdministratorLevel,

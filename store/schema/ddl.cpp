@@ -26,8 +26,8 @@ void createIndexes(Database& db, const TableDef& def, const QString& table) {
     QStringList cols;
     for (const auto& c : idx.fields) cols.append(quoted(c));
     db.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                .arg(idx.unique ? QStringLiteral("UNIQUE ") : QString(),
-                     quoted(physicalIndexName(table, idx.name)), quoted(table), cols.join(QLatin1String(", "))));
+                .arg(idx.unique ? QStringLiteral("UNIQUE ") : QString(), quoted(physicalIndexName(table, idx.name)),
+                     quoted(table), cols.join(QLatin1String(", "))));
   }
 }
 
@@ -69,9 +69,8 @@ void restructureField(Database& db, const QString& table, const FieldDef& field)
   QStringList cols, sources;
   for (const auto& f : def.fields) {
     cols.append(quoted(f.name));
-    sources.append(f.kind == FieldKind::Alpha
-                       ? QStringLiteral("substr(%1, 1, %2)").arg(quoted(f.name)).arg(f.width)
-                       : quoted(f.name));
+    sources.append(f.kind == FieldKind::Alpha ? QStringLiteral("substr(%1, 1, %2)").arg(quoted(f.name)).arg(f.width)
+                                              : quoted(f.name));
   }
   const QVariant seq = db.tableExists(QStringLiteral("sqlite_sequence"))
                            ? db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {name})

@@ -93,24 +93,24 @@ TableDef conditionTable() {
 
 QList<TableSpec> build() {
   QList<TableSpec> all;
-  all.append({{QStringLiteral("logger"),
-               {f(QStringLiteral("Id_numer"), L, true), alpha(QStringLiteral("NazwaSterow"), 50),
-                f(QStringLiteral("Com"), S), f(QStringLiteral("Adres485"), S), f(QStringLiteral("Vtrans"), S),
-                f(QStringLiteral("KasujBufor"), B), alpha(QStringLiteral("TypSterow"), 14),
-                f(QStringLiteral("PROTOKOL"), S), f(QStringLiteral("Opcja1"), S), f(QStringLiteral("Link_War"), S),
-                f(QStringLiteral("Link_1"), S), f(QStringLiteral("Link_2"), S)},
-               {QStringLiteral("Id_numer")},
-               {{QStringLiteral("ind_nazwa"), {QStringLiteral("NazwaSterow")}, true}}},
-              Origin::Delivered});
-  all.append({{QStringLiteral("pro_main"),
-               {f(QStringLiteral("Lp"), A), f(QStringLiteral("Id_sterownika"), L), f(QStringLiteral("DataGodzina"), TS),
-                alpha(QStringLiteral("Id_procesu"), 8), f(QStringLiteral("NrProgramu"), S), f(QStringLiteral("Uwagi"), M),
-                f(QStringLiteral("NumerKolejny"), L), f(QStringLiteral("AlarmStatus"), S),
-                f(QStringLiteral("AlarmNumer"), S), f(QStringLiteral("KoniecDT"), TS), f(QStringLiteral("Bits"), L),
-                alpha(QStringLiteral("ID_Mask"), 8)},
-               {QStringLiteral("Lp")},
-               {{QStringLiteral("ind_data"), {QStringLiteral("DataGodzina")}, false}}},
-              Origin::Delivered});
+  all.append(
+      {{QStringLiteral("logger"),
+        {f(QStringLiteral("Id_numer"), L, true), alpha(QStringLiteral("NazwaSterow"), 50), f(QStringLiteral("Com"), S),
+         f(QStringLiteral("Adres485"), S), f(QStringLiteral("Vtrans"), S), f(QStringLiteral("KasujBufor"), B),
+         alpha(QStringLiteral("TypSterow"), 14), f(QStringLiteral("PROTOKOL"), S), f(QStringLiteral("Opcja1"), S),
+         f(QStringLiteral("Link_War"), S), f(QStringLiteral("Link_1"), S), f(QStringLiteral("Link_2"), S)},
+        {QStringLiteral("Id_numer")},
+        {{QStringLiteral("ind_nazwa"), {QStringLiteral("NazwaSterow")}, true}}},
+       Origin::Delivered});
+  all.append(
+      {{QStringLiteral("pro_main"),
+        {f(QStringLiteral("Lp"), A), f(QStringLiteral("Id_sterownika"), L), f(QStringLiteral("DataGodzina"), TS),
+         alpha(QStringLiteral("Id_procesu"), 8), f(QStringLiteral("NrProgramu"), S), f(QStringLiteral("Uwagi"), M),
+         f(QStringLiteral("NumerKolejny"), L), f(QStringLiteral("AlarmStatus"), S), f(QStringLiteral("AlarmNumer"), S),
+         f(QStringLiteral("KoniecDT"), TS), f(QStringLiteral("Bits"), L), alpha(QStringLiteral("ID_Mask"), 8)},
+        {QStringLiteral("Lp")},
+        {{QStringLiteral("ind_data"), {QStringLiteral("DataGodzina")}, false}}},
+       Origin::Delivered});
   all.append({{QStringLiteral("pro_data"),
                {f(QStringLiteral("Lp_main"), L), f(QStringLiteral("Lp"), A), f(QStringLiteral("DataGodz"), TS),
                 f(QStringLiteral("NrCyklu"), S), f(QStringLiteral("NrFazy"), S), f(QStringLiteral("CzasCyklu"), TM),
@@ -121,14 +121,14 @@ QList<TableSpec> build() {
                {QStringLiteral("Lp")},
                {{QStringLiteral("Lp_main"), {QStringLiteral("Lp_main")}, false}}},
               Origin::Delivered});
-  all.append({{QStringLiteral("tmp_proc"),
-               {f(QStringLiteral("ID_STEROWNIKA"), S), f(QStringLiteral("LP_MAIN"), L),
-                f(QStringLiteral("DataGodzina"), TS), alpha(QStringLiteral("id_procesu"), 8),
-                f(QStringLiteral("nr_programu"), S), f(QStringLiteral("numer_kolejny"), L),
-                f(QStringLiteral("alarm_status"), S)},
-               {},
-               {}},
-              Origin::CreatedAtStart});
+  all.append(
+      {{QStringLiteral("tmp_proc"),
+        {f(QStringLiteral("ID_STEROWNIKA"), S), f(QStringLiteral("LP_MAIN"), L), f(QStringLiteral("DataGodzina"), TS),
+         alpha(QStringLiteral("id_procesu"), 8), f(QStringLiteral("nr_programu"), S),
+         f(QStringLiteral("numer_kolejny"), L), f(QStringLiteral("alarm_status"), S)},
+        {},
+        {}},
+       Origin::CreatedAtStart});
   all.append({{QStringLiteral("pro_name"),
                {alpha(QStringLiteral("Id_procesu"), 20, true), alpha(QStringLiteral("Nazwaprocesu"), 100)},
                {QStringLiteral("Id_procesu")},
@@ -145,20 +145,21 @@ QList<TableSpec> build() {
                {QStringLiteral("Rm")},
                {}},
               Origin::ExternalBase});
-  all.append({{QStringLiteral("prg_main"),
-               {f(QStringLiteral("Id"), A), alpha(QStringLiteral("Nazwa_programu"), 50),
-                f(QStringLiteral("Numer_programu"), S), alpha(QStringLiteral("Typ_sterownika"), 20)},
-               {QStringLiteral("Id")},
-               {{QStringLiteral("ind_naz"), {QStringLiteral("Nazwa_programu"), QStringLiteral("Typ_sterownika")}, true}}},
-              Origin::ProgramChain});
-  all.append({{QStringLiteral("prg_cykl"),
-               {f(QStringLiteral("ID_Programu"), L, true), f(QStringLiteral("Numer_Kroku"), S, true),
-                f(QStringLiteral("ID_Nazwa_Kroku"), S), f(QStringLiteral("Ile_godzin"), S),
-                f(QStringLiteral("Ile_minut"), S), f(QStringLiteral("Temp_Komory"), S),
-                f(QStringLiteral("Temp_Batonu"), S), f(QStringLiteral("Wilgotnosc"), S)},
-               {QStringLiteral("ID_Programu"), QStringLiteral("Numer_Kroku")},
-               {}},
-              Origin::ProgramChain});
+  all.append(
+      {{QStringLiteral("prg_main"),
+        {f(QStringLiteral("Id"), A), alpha(QStringLiteral("Nazwa_programu"), 50),
+         f(QStringLiteral("Numer_programu"), S), alpha(QStringLiteral("Typ_sterownika"), 20)},
+        {QStringLiteral("Id")},
+        {{QStringLiteral("ind_naz"), {QStringLiteral("Nazwa_programu"), QStringLiteral("Typ_sterownika")}, true}}},
+       Origin::ProgramChain});
+  all.append(
+      {{QStringLiteral("prg_cykl"),
+        {f(QStringLiteral("ID_Programu"), L, true), f(QStringLiteral("Numer_Kroku"), S, true),
+         f(QStringLiteral("ID_Nazwa_Kroku"), S), f(QStringLiteral("Ile_godzin"), S), f(QStringLiteral("Ile_minut"), S),
+         f(QStringLiteral("Temp_Komory"), S), f(QStringLiteral("Temp_Batonu"), S), f(QStringLiteral("Wilgotnosc"), S)},
+        {QStringLiteral("ID_Programu"), QStringLiteral("Numer_Kroku")},
+        {}},
+       Origin::ProgramChain});
   all.append({{QStringLiteral("prg_map"),
                {f(QStringLiteral("ID_Sterownika"), S, true), f(QStringLiteral("Numer_w_Sterow"), S, true),
                 f(QStringLiteral("ID_programu"), S), alpha(QStringLiteral("Typ_sterow"), 20)},

@@ -66,9 +66,12 @@ void hashClearPasswords(Database& db) {
 
 QString maskOfMode(int idMode, const QString& userMask) {
   switch (idMode) {
-    case 1: return QStringLiteral("AAAABBBB");
-    case 2: return userMask;
-    default: return QStringLiteral("AAAAAAAA");
+    case 1:
+      return QStringLiteral("AAAABBBB");
+    case 2:
+      return userMask;
+    default:
+      return QStringLiteral("AAAAAAAA");
   }
 }
 
@@ -124,9 +127,8 @@ void run(Database& db, const Options& options) {
     if (!fc || fc->kind != FieldKind::Alpha || fc->width != 20)
       ddl::restructureField(db, setchart, field(QStringLiteral("FormatCzasu"), FieldKind::Alpha, 20));
   } catch (const StoreError&) {
-    Dialogs::current().error(
-        QStringLiteral("Błąd aktualizacji bazy danych Pole: %1, Plik: %2").arg(QStringLiteral("FormatCzasu"),
-                                                                              QStringLiteral("Setchart.DB")));
+    Dialogs::current().error(QStringLiteral("Błąd aktualizacji bazy danych Pole: %1, Plik: %2")
+                                 .arg(QStringLiteral("FormatCzasu"), QStringLiteral("Setchart.DB")));
   }
   QFile::remove(QDir(db.directory()).filePath(QStringLiteral("funcname.val")));
   for (int n = 1; n <= 7; ++n) createStep(db, QStringLiteral("t%1").arg(n));

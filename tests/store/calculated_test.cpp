@@ -92,11 +92,8 @@ TEST_F(ProcessNameTest, ModeOneNamesBothHalvesOnceEachAndSkipsZeros) {
     const char* expected;
   };
   const Case cases[] = {
-      {"11112222", false, "Szynka   Boczek"},
-      {"11111111", false, "Szynka"},
-      {"11110000", false, "Szynka"},
-      {"11110000", true, "Szynka   Nic"},
-      {"99992222", false, "Boczek"},
+      {"11112222", false, "Szynka   Boczek"}, {"11111111", false, "Szynka"}, {"11110000", false, "Szynka"},
+      {"11110000", true, "Szynka   Nic"},     {"99992222", false, "Boczek"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

@@ -175,11 +175,12 @@ TEST_F(EngineTest, KeyViolationsCarryTheEngineTextsAndKeepTheEdit) {
     QVariant value;
     const char* text;
   };
-  for (const Case& c : {Case{"Name", QStringLiteral("n2"), "Key violation.\r\nIndex: ind_name"},
-                        Case{"Id", 3, "Key violation."}}) {
+  for (const Case& c :
+       {Case{"Name", QStringLiteral("n2"), "Key violation.\r\nIndex: ind_name"}, Case{"Id", 3, "Key violation."}}) {
     ds.append();
     ds.setValue(QStringLiteral("Code"), 1);
-    if (QString::fromLatin1(c.field) != QLatin1String("Name")) ds.setValue(QStringLiteral("Name"), QStringLiteral("new"));
+    if (QString::fromLatin1(c.field) != QLatin1String("Name"))
+      ds.setValue(QStringLiteral("Name"), QStringLiteral("new"));
     ds.setValue(QString::fromLatin1(c.field), c.value);
     try {
       ds.post();
@@ -190,7 +191,8 @@ TEST_F(EngineTest, KeyViolationsCarryTheEngineTextsAndKeepTheEdit) {
     }
     EXPECT_EQ(handlerSaw, QString::fromLatin1(c.text));
     EXPECT_EQ(ds.state(), Dataset::State::Insert);
-    EXPECT_EQ(ds.value(QString::fromLatin1(c.field)), c.value.toString() == QLatin1String("3") ? QVariant(3LL) : c.value);
+    EXPECT_EQ(ds.value(QString::fromLatin1(c.field)),
+              c.value.toString() == QLatin1String("3") ? QVariant(3LL) : c.value);
     ds.cancel();
   }
   ds.append();

@@ -19,14 +19,16 @@ class EventsTest : public ModuleTest {
   QStringList changeLog() {
     QStringList out;
     QSqlQuery q = dm().database().exec(QStringLiteral("SELECT ev, st, Kto FROM ev_prog ORDER BY rowid"));
-    while (q.next()) out.append(QStringLiteral("%1/%2/%3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt()));
+    while (q.next())
+      out.append(QStringLiteral("%1/%2/%3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt()));
     return out;
   }
   QList<PostedMessage> received() {
     QCoreApplication::sendPostedEvents();
     return messages_;
   }
-  MessageReceiver window_{[this](const PostedMessage& m) { messages_.append(PostedMessage(m.message, m.wParam, m.lParam)); }};
+  MessageReceiver window_{
+      [this](const PostedMessage& m) { messages_.append(PostedMessage(m.message, m.wParam, m.lParam)); }};
   QList<PostedMessage> messages_;
 };
 
@@ -269,8 +271,8 @@ TEST_F(EventsTest, NewProcessesGetTheMaskOfTheIdentifierMode) {
     const char* userMask;
     const char* mask;
   };
-  for (const Case& c : {Case{0, "", "AAAAAAAA"}, Case{1, "", "AAAABBBB"}, Case{2, "AABB1122", "AABB1122"},
-                        Case{2, "", "XXXXXXXX"}}) {
+  for (const Case& c :
+       {Case{0, "", "AAAAAAAA"}, Case{1, "", "AAAABBBB"}, Case{2, "AABB1122", "AABB1122"}, Case{2, "", "XXXXXXXX"}}) {
     SCOPED_TRACE(c.mode);
     open(withIdMode(c.mode, QString::fromLatin1(c.userMask)));
     dm().Tab_procmain->append();
@@ -290,7 +292,9 @@ TEST_F(EventsTest, APostedProcessBecomesItsControllersLastUnlessItIsOlder) {
     QSqlQuery q = dm().database().exec(
         QStringLiteral("SELECT LP_MAIN, id_procesu, nr_programu FROM tmp_proc WHERE ID_STEROWNIKA = ?"), {controller});
     QStringList rows;
-    while (q.next()) rows.append(QStringLiteral("%1 %2 %3").arg(q.value(0).toLongLong()).arg(q.value(1).toString()).arg(q.value(2).toInt()));
+    while (q.next())
+      rows.append(
+          QStringLiteral("%1 %2 %3").arg(q.value(0).toLongLong()).arg(q.value(1).toString()).arg(q.value(2).toInt()));
     return rows;
   };
   EXPECT_EQ(last(a), QStringList{QStringLiteral("%1 22220000 4").arg(newest)});

@@ -49,9 +49,9 @@ TEST_F(KwzStoreCli, InitCheckAndControllers) {
   EXPECT_EQ(rows.value(QStringLiteral("MESS")), 10);
 
   r = kwz({QStringLiteral("controller"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Wędzarnia 2"),
-           QStringLiteral("--com"), QStringLiteral("3"), QStringLiteral("--addr"), QStringLiteral("7"), QStringLiteral("--speed"),
-           QStringLiteral("19200"), QStringLiteral("--proto"), QStringLiteral("0"), QStringLiteral("--type"),
-           QStringLiteral("TYP: pvx5300")});
+           QStringLiteral("--com"), QStringLiteral("3"), QStringLiteral("--addr"), QStringLiteral("7"),
+           QStringLiteral("--speed"), QStringLiteral("19200"), QStringLiteral("--proto"), QStringLiteral("0"),
+           QStringLiteral("--type"), QStringLiteral("TYP: pvx5300")});
   ASSERT_EQ(r.status, 0) << r.err.toStdString();
   EXPECT_EQ(r.out.trimmed(), QStringLiteral("1"));
   r = kwz({QStringLiteral("controller"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Parzelnik")});
@@ -100,15 +100,17 @@ TEST_F(KwzStoreCli, ProcessesThroughTheFilterAndTheirSamples) {
   {
     store::Database db(dir_.path(QStringLiteral("dane")));
     db.exec(QStringLiteral("INSERT INTO pro_name VALUES ('12345678', 'Szynka')"));
-    db.exec(QStringLiteral("INSERT INTO pro_main (Lp, Id_sterownika, DataGodzina, Id_procesu, NrProgramu, NumerKolejny, "
-                           "AlarmStatus, AlarmNumer, KoniecDT, Bits, ID_Mask) VALUES "
-                           "(1, 1, '2024-03-01 23:59:00.000', '12345678', 3, 17, 1, 0, '2024-03-02 04:00:00.000', 0, 'AAAAAAAA'), "
-                           "(2, 2, '2024-02-28 10:00:00.000', '12345678', 3, 5, 1, 0, NULL, 0, 'AAAAAAAA'), "
-                           "(3, 1, '2024-03-02 00:00:00.000', '11111111', 0, 18, 1, 0, NULL, 0, 'AAAAAAAA')"));
-    db.exec(QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, NrCyklu, NrFazy, CzasCyklu, TempKomory, TempBatonu, "
-                           "Wilgotn, ZadCzasCyklu, AlarmStatus) VALUES "
-                           "(1, '2024-03-01 23:59:00.000', 1, 1, '00:00:00.000', 65.5, 20.0, 40, '01:30:00.000', 1), "
-                           "(1, '2024-03-02 00:04:00.000', 1, 1, '00:05:00.000', 66.0, 21.5, 41, '01:30:00.000', 0)"));
+    db.exec(QStringLiteral(
+        "INSERT INTO pro_main (Lp, Id_sterownika, DataGodzina, Id_procesu, NrProgramu, NumerKolejny, "
+        "AlarmStatus, AlarmNumer, KoniecDT, Bits, ID_Mask) VALUES "
+        "(1, 1, '2024-03-01 23:59:00.000', '12345678', 3, 17, 1, 0, '2024-03-02 04:00:00.000', 0, 'AAAAAAAA'), "
+        "(2, 2, '2024-02-28 10:00:00.000', '12345678', 3, 5, 1, 0, NULL, 0, 'AAAAAAAA'), "
+        "(3, 1, '2024-03-02 00:00:00.000', '11111111', 0, 18, 1, 0, NULL, 0, 'AAAAAAAA')"));
+    db.exec(
+        QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, NrCyklu, NrFazy, CzasCyklu, TempKomory, TempBatonu, "
+                       "Wilgotn, ZadCzasCyklu, AlarmStatus) VALUES "
+                       "(1, '2024-03-01 23:59:00.000', 1, 1, '00:00:00.000', 65.5, 20.0, 40, '01:30:00.000', 1), "
+                       "(1, '2024-03-02 00:04:00.000', 1, 1, '00:05:00.000', 66.0, 21.5, 41, '01:30:00.000', 0)"));
   }
   KwzRun r = kwz({QStringLiteral("processes"), QStringLiteral("--json")});
   ASSERT_EQ(r.status, 0) << r.err.toStdString();

@@ -45,7 +45,8 @@ TEST_F(SchemaTest, AFreshDirectoryGetsEveryTableWithItsKeysAndIndexes) {
     expectSameShape(dm().database(), spec.def);
   }
   EXPECT_EQ(dm().database().physicalTable(QStringLiteral("Setchart")).fields.size(), 56);
-  EXPECT_EQ(dm().database().physicalTable(QStringLiteral("Setchart")).fields[54].name, QStringLiteral("Kolor_Lini_Faz"));
+  EXPECT_EQ(dm().database().physicalTable(QStringLiteral("Setchart")).fields[54].name,
+            QStringLiteral("Kolor_Lini_Faz"));
   EXPECT_TRUE(dialogs_.texts().isEmpty()) << dialogs_.texts().join('|').toStdString();
 }
 
@@ -71,15 +72,19 @@ TEST_F(SchemaTest, ANewDatabaseBringsItsRows) {
               s.count)
         << s.first;
   // Every function has properties, and a reference names a function with choices.
-  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM funcname WHERE ID_FUN NOT IN (SELECT NrFunkcji FROM funpoz)")).toInt(), 0);
+  EXPECT_EQ(
+      db.scalar(QStringLiteral("SELECT COUNT(*) FROM funcname WHERE ID_FUN NOT IN (SELECT NrFunkcji FROM funpoz)"))
+          .toInt(),
+      0);
   QSqlQuery refs = db.exec(QStringLiteral("SELECT NrFunkcji, PozycjaOpisu FROM funpoz WHERE PozycjaOpisu < 0"));
   int refCount = 0;
   while (refs.next()) {
     ++refCount;
-    EXPECT_GT(db.scalar(QStringLiteral("SELECT COUNT(*) FROM funpoz WHERE NrFunkcji = ? AND Zakres = 0 AND Opis IS NOT NULL"),
-                        {-refs.value(1).toInt()})
-                  .toInt(),
-              1);
+    EXPECT_GT(
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM funpoz WHERE NrFunkcji = ? AND Zakres = 0 AND Opis IS NOT NULL"),
+                  {-refs.value(1).toInt()})
+            .toInt(),
+        1);
   }
   EXPECT_GT(refCount, 0);
   EXPECT_EQ(db.scalar(QStringLiteral("SELECT Pole FROM rap_var WHERE Nazwa = 'UWAGI' AND TypMemo = 1")).toString(),
@@ -96,8 +101,9 @@ TEST_F(SchemaTest, ATechniciansFunctionListReplacesTheBuiltInOne) {
   open();
   Database& db = dm().database();
   EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM funcname")).toInt(), 3);
-  QSqlQuery q = db.exec(QStringLiteral("SELECT NrFunkcji, Zakres, ZakresOd, ZakresDo, FloatPrec, PozycjaOpisu, Opis "
-                                       "FROM funpoz ORDER BY NrFunkcji, rowid"));
+  QSqlQuery q =
+      db.exec(QStringLiteral("SELECT NrFunkcji, Zakres, ZakresOd, ZakresDo, FloatPrec, PozycjaOpisu, Opis "
+                             "FROM funpoz ORDER BY NrFunkcji, rowid"));
   QStringList rows;
   while (q.next()) {
     QStringList cells;

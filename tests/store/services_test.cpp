@@ -73,8 +73,10 @@ TEST_F(ServicesTest, TheGridModelShowsTitlesAndDisplayTexts) {
   open();
   const int k = addController(QStringLiteral("K"));
   const qint64 lp = addProcess(k, at(2024, 3, 1, 6, 30));
-  dm().database().exec(QStringLiteral("INSERT INTO pro_data (Lp_main, TempKomory, CzasCyklu) VALUES (?, 65, '01:02:03.000')"), {lp});
-  DatasetModel processes(*dm().Tab_procmain, {QStringLiteral("Lp"), QStringLiteral("DataGodzina"), QStringLiteral("Nazwa_sterownika")});
+  dm().database().exec(
+      QStringLiteral("INSERT INTO pro_data (Lp_main, TempKomory, CzasCyklu) VALUES (?, 65, '01:02:03.000')"), {lp});
+  DatasetModel processes(*dm().Tab_procmain,
+                         {QStringLiteral("Lp"), QStringLiteral("DataGodzina"), QStringLiteral("Nazwa_sterownika")});
   processes.setTitles({QStringLiteral("Lp"), QStringLiteral("Data, godzina")});
   EXPECT_EQ(processes.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Data, godzina"));
   EXPECT_EQ(processes.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Nazwa_sterownika"));
@@ -94,10 +96,12 @@ TEST_F(ServicesTest, TheGridModelShowsTitlesAndDisplayTexts) {
 TEST_F(ServicesTest, ProgramAndConditionNamesByType) {
   open();
   auto& db = dm().database();
-  db.exec(QStringLiteral("INSERT INTO prg_main (Nazwa_programu, Typ_sterownika) VALUES ('P1', 'typ: pvx372'), "
-                         "('P2', 'typ: pvx5300'), ('P3', 'typ: pvx372')"));
-  db.exec(QStringLiteral("INSERT INTO prg_war (Nazwa_warunku, Typ_sterownika) VALUES ('W1', 'TYP: PVX372'), "
-                         "('W2', 'typ: pvx5300')"));
+  db.exec(
+      QStringLiteral("INSERT INTO prg_main (Nazwa_programu, Typ_sterownika) VALUES ('P1', 'typ: pvx372'), "
+                     "('P2', 'typ: pvx5300'), ('P3', 'typ: pvx372')"));
+  db.exec(
+      QStringLiteral("INSERT INTO prg_war (Nazwa_warunku, Typ_sterownika) VALUES ('W1', 'TYP: PVX372'), "
+                     "('W2', 'typ: pvx5300')"));
   EXPECT_EQ(dm().ProgramNamesOfType(QStringLiteral("typ: pvx372")), (QStringList{"P1", "P3"}));
   EXPECT_EQ(dm().ProgramNamesOfType(QStringLiteral("TYP: pvx372")), QStringList{}) << "programs compare exactly";
   EXPECT_EQ(dm().ProgramNamesOfType({})->size(), 3);
@@ -116,8 +120,9 @@ TEST_F(ServicesTest, ProgramStepsAreEditedOrAppendedAndDeletedTogether) {
   ASSERT_TRUE(dm().SaveProgramStep(5, 2, 3, 0, 45, 90, 75, 0));
   ASSERT_TRUE(dm().SaveProgramStep(6, 1, 1, 2, 0, 60, 50, 40));
   ASSERT_TRUE(dm().SaveProgramStep(5, 1, 4, 2, 15, 85, 70, 55));
-  QSqlQuery q = db.exec(QStringLiteral("SELECT ID_Programu, Numer_Kroku, ID_Nazwa_Kroku, Ile_godzin, Ile_minut, "
-                                       "Temp_Komory, Temp_Batonu, Wilgotnosc FROM prg_cykl ORDER BY 1, 2"));
+  QSqlQuery q =
+      db.exec(QStringLiteral("SELECT ID_Programu, Numer_Kroku, ID_Nazwa_Kroku, Ile_godzin, Ile_minut, "
+                             "Temp_Komory, Temp_Batonu, Wilgotnosc FROM prg_cykl ORDER BY 1, 2"));
   QStringList rows;
   while (q.next()) {
     QStringList cells;
@@ -158,7 +163,8 @@ TEST_F(ServicesTest, OnlineRegistrationStoresAProcessAndItsSamples) {
   const qint64 lp = dm().OpenOnlineProcess(k, 12, at(2024, 3, 1, 6, 0));
   EXPECT_EQ(dm().Tab_procmain->bookmark(), here);
   auto& db = dm().database();
-  QSqlQuery p = db.exec(QStringLiteral("SELECT Id_sterownika, DataGodzina, NrProgramu, ID_Mask FROM pro_main WHERE Lp = ?"), {lp});
+  QSqlQuery p = db.exec(
+      QStringLiteral("SELECT Id_sterownika, DataGodzina, NrProgramu, ID_Mask FROM pro_main WHERE Lp = ?"), {lp});
   ASSERT_TRUE(p.next());
   EXPECT_EQ(p.value(0).toInt(), k);
   EXPECT_EQ(p.value(1).toString(), QStringLiteral("2024-03-01 06:00:00.000"));
@@ -170,7 +176,8 @@ TEST_F(ServicesTest, OnlineRegistrationStoresAProcessAndItsSamples) {
                           QStringLiteral("55"), QStringLiteral("80"), QStringLiteral("60"), QStringLiteral("25:10"),
                           QStringLiteral("01:30"));
   dm().AppendOnlineSample(lp, at(2024, 3, 1, 6, 10), 2, 0x00, QStringLiteral("76"), QStringLiteral("41"),
-                          QStringLiteral("54"), QStringLiteral("80"), QStringLiteral("60"), QString(), QStringLiteral("01:30"));
+                          QStringLiteral("54"), QStringLiteral("80"), QStringLiteral("60"), QString(),
+                          QStringLiteral("01:30"));
   QSqlQuery s = db.exec(QStringLiteral("SELECT NrFazy, AlarmStatus, TempKomory, TempBatonu, Wilgotn, ZadTempKomory, "
                                        "ZadWilgotn, CzasCyklu, ZadCzasCyklu, ZadTempBatonu, Temp_Smoke, NrCyklu "
                                        "FROM pro_data WHERE Lp_main = ? ORDER BY Lp"),
@@ -254,14 +261,16 @@ TEST_F(ServicesTest, TheLastProcessesAreRebuiltAtStart) {
   QSqlQuery q = dm().database().exec(QStringLiteral("SELECT ID_STEROWNIKA, LP_MAIN FROM tmp_proc ORDER BY 1"));
   QStringList rows;
   while (q.next()) rows.append(QStringLiteral("%1:%2").arg(q.value(0).toInt()).arg(q.value(1).toLongLong()));
-  EXPECT_EQ(rows, (QStringList{QStringLiteral("%1:%2").arg(a).arg(newestA), QStringLiteral("%1:%2").arg(b).arg(newestB)}));
+  EXPECT_EQ(rows,
+            (QStringList{QStringLiteral("%1:%2").arg(a).arg(newestA), QStringLiteral("%1:%2").arg(b).arg(newestB)}));
 }
 
 TEST_F(ServicesTest, DetachedSamplesShowEveryRowUntilAttachedAgain) {
   open();
   const int k = addController(QStringLiteral("K"));
   const qint64 p1 = addProcess(k, at(2024, 3, 1)), p2 = addProcess(k, at(2024, 3, 2));
-  for (qint64 lp : {p1, p2, p2}) dm().database().exec(QStringLiteral("INSERT INTO pro_data (Lp_main) VALUES (?)"), {lp});
+  for (qint64 lp : {p1, p2, p2})
+    dm().database().exec(QStringLiteral("INSERT INTO pro_data (Lp_main) VALUES (?)"), {lp});
   dm().Tab_procmain->refresh();
   ASSERT_TRUE(dm().Tab_procmain->locate({QStringLiteral("Lp")}, {p2}));
   EXPECT_EQ(dm().Tab_procdata->recordCount(), 2);
@@ -359,8 +368,9 @@ TEST_F(ServicesTest, TheExternalBaseNamesProcessesThroughTheMonthPrefixes) {
 
 TEST_F(ServicesTest, AnExternalBaseThatCannotBeOpenedFallsBackToTheLocalNames) {
   open(externalBase(dir_.path(QStringLiteral("brak.dbf")), 0));
-  EXPECT_TRUE(dialogs_.texts().contains(QStringLiteral(
-      "Problem otwarcia pliku zewnętrznej bazy indeksów wyrobów!\r\nDostęp do zewnętrznej bazy zostanie tymczasowo wyłączony!")));
+  EXPECT_TRUE(
+      dialogs_.texts().contains(QStringLiteral("Problem otwarcia pliku zewnętrznej bazy indeksów wyrobów!\r\nDostęp do "
+                                               "zewnętrznej bazy zostanie tymczasowo wyłączony!")));
   EXPECT_FALSE(dm().nameSource.external());
   EXPECT_FALSE(dm().nameSource.readOnly);
   EXPECT_EQ(dm().nameSource.table, QStringLiteral("pro_name"));

@@ -49,7 +49,8 @@ class UpgradeTest : public ModuleTest {
     for (const char* t : {"pro_name", "funcname", "funpoz", "ev_prog", "rap_var", "MESS"})
       ddl::createTable(db, schema::table(QString::fromLatin1(t)));
     Transaction tx(db);
-    db.exec(QStringLiteral("INSERT INTO logger VALUES (1, 'Wędzarnia 1', 1, 2, 9600, 1), (4, 'Parzelnik', 2, 5, 19200, 0)"));
+    db.exec(QStringLiteral(
+        "INSERT INTO logger VALUES (1, 'Wędzarnia 1', 1, 2, 9600, 1), (4, 'Parzelnik', 2, 5, 19200, 0)"));
     for (int i = 1; i <= 30; ++i) {
       db.exec(QStringLiteral("INSERT INTO pro_main (Id_sterownika, DataGodzina, Id_procesu, NrProgramu, Uwagi, "
                              "NumerKolejny, AlarmStatus, AlarmNumer) VALUES (?, ?, ?, ?, ?, ?, 1, 0)"),
@@ -60,9 +61,11 @@ class UpgradeTest : public ModuleTest {
                                "VALUES (?, '2004-03-01 10:00:00.000', 1, ?, 20.5, '01:05:30.000')"),
                 {i, 60.0 + k});
     }
-    db.exec(QStringLiteral("INSERT INTO Setchart (Nazwa, FormatCzasu, OsLewaMinimum) VALUES ('Standard', 'hh:nn', 10)"));
-    db.exec(QStringLiteral("INSERT INTO oper VALUES ('Adm', 'Administrator', 'tajne', 255, NULL), "
-                           "('jan', 'Kowalski Jan', 'abc', 50, NULL)"));
+    db.exec(
+        QStringLiteral("INSERT INTO Setchart (Nazwa, FormatCzasu, OsLewaMinimum) VALUES ('Standard', 'hh:nn', 10)"));
+    db.exec(
+        QStringLiteral("INSERT INTO oper VALUES ('Adm', 'Administrator', 'tajne', 255, NULL), "
+                       "('jan', 'Kowalski Jan', 'abc', 50, NULL)"));
     db.exec(QStringLiteral("INSERT INTO pro_name VALUES ('12340001', 'Szynka')"));
     tx.commit();
   }
@@ -114,8 +117,10 @@ TEST_F(UpgradeTest, AnOlderDatabaseIsUpgradedInPlaceWithoutLosingARow) {
   EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM pro_main")).toInt(), 30);
   EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM pro_main WHERE ID_Mask = 'AAAABBBB'")).toInt(), 30);
   EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM pro_data")).toInt(), 300);
-  EXPECT_EQ(db.scalar(QStringLiteral("SELECT Uwagi FROM pro_main WHERE NumerKolejny = 7")).toString(), QStringLiteral("uwaga 7"));
-  EXPECT_EQ(db.scalar(QStringLiteral("SELECT NazwaSterow FROM logger WHERE Id_numer = 4")).toString(), QStringLiteral("Parzelnik"));
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT Uwagi FROM pro_main WHERE NumerKolejny = 7")).toString(),
+            QStringLiteral("uwaga 7"));
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT NazwaSterow FROM logger WHERE Id_numer = 4")).toString(),
+            QStringLiteral("Parzelnik"));
   for (const char* t : {"pro_name_prog", "tmp_proc", "setup", "prg_main", "prg_cykl", "prg_map", "prg_war", "t1", "t7"})
     EXPECT_TRUE(db.tableExists(QString::fromLatin1(t))) << t;
   // Passwords kept in the clear became hashes of the same passwords.
@@ -138,7 +143,8 @@ TEST_F(UpgradeTest, TheMaskOfOldProcessesFollowsTheIdentifierMode) {
     int mode;
     QVariant mask;
   };
-  for (const Case& c : {Case{0, QStringLiteral("AAAAAAAA")}, Case{1, QStringLiteral("AAAABBBB")}, Case{2, QVariant()}}) {
+  for (const Case& c :
+       {Case{0, QStringLiteral("AAAAAAAA")}, Case{1, QStringLiteral("AAAABBBB")}, Case{2, QVariant()}}) {
     SCOPED_TRACE(c.mode);
     dm_.reset();
     QDir(dataDir()).removeRecursively();
@@ -146,8 +152,10 @@ TEST_F(UpgradeTest, TheMaskOfOldProcessesFollowsTheIdentifierMode) {
     open(withIdMode(c.mode, QStringLiteral("AAAA1122")));
     QSqlQuery q = dm().database().exec(QStringLiteral("SELECT DISTINCT ID_Mask FROM pro_main"));
     ASSERT_TRUE(q.next());
-    if (c.mask.isNull()) EXPECT_TRUE(q.value(0).isNull());
-    else EXPECT_EQ(q.value(0).toString(), c.mask.toString());
+    if (c.mask.isNull())
+      EXPECT_TRUE(q.value(0).isNull());
+    else
+      EXPECT_EQ(q.value(0).toString(), c.mask.toString());
     EXPECT_FALSE(q.next());
   }
 }
@@ -161,7 +169,8 @@ TEST_F(UpgradeTest, AnOldSampleTableStopsTheProgramUntouched) {
                                     {QStringLiteral("TempKomory"), FieldKind::Short}));
   }
   EXPECT_THROW(open(), OldDatabaseFormat);
-  EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Stary format bazy danych - \r\nużyj konwertera KWZ 1.04 -> KWZ 1.05")});
+  EXPECT_EQ(dialogs_.texts(),
+            QStringList{QStringLiteral("Stary format bazy danych - \r\nużyj konwertera KWZ 1.04 -> KWZ 1.05")});
   Database db(dataDir());
   EXPECT_EQ(db.physicalTable(QStringLiteral("pro_data")).fields.size(), 14);
   EXPECT_EQ(db.physicalTable(QStringLiteral("logger")).fields.size(), 6) << "not upgraded";
