@@ -48,7 +48,7 @@ void TDataModule1::copyToLastProcess(const Dataset& process) {
   const qint64 lp = process.value(QStringLiteral("Lp")).toLongLong();
   const QVariant start = process.value(QStringLiteral("DataGodzina"));
   QSqlQuery held = db_->exec(
-      QStringLiteral("SELECT rowid, \"LP_MAIN\", \"DataGodzina\" FROM \"tmp_proc\" WHERE \"ID_STEROWNIKA\" = ?"),
+      QStringLiteral("SELECT \"LP_MAIN\", \"DataGodzina\" FROM \"tmp_proc\" WHERE \"ID_STEROWNIKA\" = ?"),
       {controller});
   const QVariantList values{controller,
                             lp,
@@ -58,15 +58,14 @@ void TDataModule1::copyToLastProcess(const Dataset& process) {
                             process.value(QStringLiteral("NumerKolejny")),
                             process.value(QStringLiteral("AlarmStatus"))};
   if (held.next()) {
-    const qint64 rowid = held.value(0).toLongLong();
-    const bool same = held.value(1).toLongLong() == lp;
-    const bool newer = held.value(2).isNull() || (!start.isNull() && start.toString() >= held.value(2).toString());
+    const bool same = held.value(0).toLongLong() == lp;
+    const bool newer = held.value(1).isNull() || (!start.isNull() && start.toString() >= held.value(1).toString());
     if (!same && !newer) return;
     QVariantList binds = values;
-    binds.append(rowid);
+    binds.append(controller);
     db_->exec(QStringLiteral("UPDATE \"tmp_proc\" SET \"ID_STEROWNIKA\" = ?, \"LP_MAIN\" = ?, \"DataGodzina\" = ?, "
                              "\"id_procesu\" = ?, \"nr_programu\" = ?, \"numer_kolejny\" = ?, \"alarm_status\" = ? "
-                             "WHERE rowid = ?"),
+                             "WHERE \"ID_STEROWNIKA\" = ?"),
               binds);
   } else {
     db_->exec(QStringLiteral("INSERT INTO \"tmp_proc\" (\"ID_STEROWNIKA\", \"LP_MAIN\", \"DataGodzina\", "

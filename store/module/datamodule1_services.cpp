@@ -37,7 +37,7 @@ TDataModule1::ControllerRef TDataModule1::ControllerByName(const QString& name) 
 QStringList TDataModule1::ControllerNamesOfType(const QString& typeText) {
   QStringList out;
   QSqlQuery q = db_->exec(
-      QStringLiteral("SELECT \"NazwaSterow\", \"TypSterow\" FROM \"logger\" ORDER BY \"NazwaSterow\", rowid"));
+      QStringLiteral("SELECT \"NazwaSterow\", \"TypSterow\" FROM \"logger\" ORDER BY \"NazwaSterow\", \"Id_numer\""));
   // The type compared from its fourth character on: "TYP: pvx372" and
   // "typ: pvx372" name the same type.
   while (q.next())

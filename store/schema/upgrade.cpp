@@ -48,14 +48,14 @@ void hashClearPasswords(Database& db) {
     if (!haslo || haslo->kind != FieldKind::Alpha || haslo->width < schema::kPasswordHashWidth)
       ddl::restructureField(db, QStringLiteral("oper"),
                             field(QStringLiteral("Haslo"), FieldKind::Alpha, schema::kPasswordHashWidth));
-    QSqlQuery q = db.exec(QStringLiteral("SELECT rowid, \"Haslo\" FROM \"oper\" WHERE \"Haslo\" IS NOT NULL"));
-    QList<std::pair<qint64, QString>> clear;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT \"Kod_Oper\", \"Haslo\" FROM \"oper\" WHERE \"Haslo\" IS NOT NULL"));
+    QList<std::pair<QString, QString>> clear;
     while (q.next())
-      if (!passwords::isHash(q.value(1).toString())) clear.append({q.value(0).toLongLong(), q.value(1).toString()});
+      if (!passwords::isHash(q.value(1).toString())) clear.append({q.value(0).toString(), q.value(1).toString()});
     if (clear.isEmpty()) return;
     Transaction tx(db);
-    for (const auto& [rowid, pw] : clear)
-      db.exec(QStringLiteral("UPDATE \"oper\" SET \"Haslo\" = ? WHERE rowid = ?"), {passwords::hash(pw), rowid});
+    for (const auto& [code, pw] : clear)
+      db.exec(QStringLiteral("UPDATE \"oper\" SET \"Haslo\" = ? WHERE \"Kod_Oper\" = ?"), {passwords::hash(pw), code});
     tx.commit();
   } catch (const StoreError&) {
     Dialogs::current().information(QStringLiteral("Błąd aktualizacji bazy danych (oper.db)"));
