@@ -172,17 +172,12 @@ void RingRecording::ended(const ProcessMoment& m, int event) {
   // The end sample takes the place (and time) of the last sample written.
   const DateTime at = plusMinutes(cursor_, -interval_);
   RecordedSample& last = p.samples.back();
-  const int serial = [&] {
-    for (int s = static_cast<int>(serials_.size()) - 1; s >= 0; --s)
-      if (serials_[s] == std::make_pair(static_cast<int>(truth_.size()) - 1, static_cast<int>(p.samples.size()) - 1))
-        return s;
-    return -1;
-  }();
   const bool kept = last.inMemory;
   last = truthSample(m, at, event);
   last.inMemory = kept;
   p.end = at;
-  Entry e = entry(Kind::End, m, serial);
+  // The last serial is the last sample: samples go to the open process only.
+  Entry e = entry(Kind::End, m, static_cast<int>(serials_.size()) - 1);
   e.cycle = cycleFields(m, cursor_, elapsedAt(cursor_));
   e.event = event;
   push(e);
