@@ -186,14 +186,7 @@ TEST_F(MemoryProtocol, DataPhaseEndsAtAnAddressByte) {
 
 TEST_F(MemoryProtocol, TelegramRunsOnlyWithItsGuards) {
   Controller& hqr = line.add(controllerConfig(3, QStringLiteral("hqr5917")));
-  auto write = [&](int a, const QByteArray& data) {
-    sendMemory(port, memoryRequest(3, 15, a, static_cast<int>(data.size())));
-    ASSERT_EQ(collect(port, 1).size(), 1);
-    QByteArray d = data;
-    d.append(static_cast<char>(kwzlink::xorCheck(data)));
-    port.write(d);
-    ASSERT_EQ(collect(port, 1).size(), 1);
-  };
+  auto write = [&](int a, const QByteArray& data) { ASSERT_TRUE(writeMemory(port, 3, a, data)); };
   write(0x0030, QByteArray::fromHex("0b1e0a000f0419"));  // 2025-04-15 10:30:11
   write(kwzlink::kTelegramAddress,
         bytes({kwzlink::kTelegramLeadGuard1, kwzlink::kTelegramLeadGuard2, 17, 0, kwzlink::kTelegramCloseGuard ^ 1}));
