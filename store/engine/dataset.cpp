@@ -189,7 +189,11 @@ void Dataset::open() {
                        QStringLiteral("Field '%1' is not of the expected type").arg(e.name));
   }
   fieldIndex_.clear();
-  for (int i = 0; i < def_.fields.size(); ++i) fieldIndex_.insert(def_.fields[i].name.toLower(), i);
+  exactIndex_.clear();
+  for (int i = 0; i < def_.fields.size(); ++i) {
+    fieldIndex_.insert(def_.fields[i].name.toLower(), i);
+    exactIndex_.insert(def_.fields[i].name, i);
+  }
   if (!explicitOrder_.isEmpty()) {
     orderFields_ = explicitOrder_;
   } else if (!indexName_.isEmpty()) {
@@ -557,7 +561,10 @@ const FieldDef* Dataset::field(const QString& name) const {
   return nullptr;
 }
 
-int Dataset::storedIndex(const QString& name) const { return fieldIndex_.value(name.toLower(), -1); }
+int Dataset::storedIndex(const QString& name) const {
+  if (const auto it = exactIndex_.constFind(name); it != exactIndex_.constEnd()) return *it;
+  return fieldIndex_.value(name.toLower(), -1);
+}
 int Dataset::calculatedIndex(const QString& name) const { return calculatedIndex_.value(name.toLower(), -1); }
 
 QVariant Dataset::calculatedValue(const Row& row, int index) const {

@@ -221,7 +221,8 @@ class Dataset {
   Database& db_;
   QString table_;
   TableDef def_;
-  QHash<QString, int> fieldIndex_;
+  QHash<QString, int> fieldIndex_;  // lower-case name -> position
+  QHash<QString, int> exactIndex_;  // the stored spelling, found without lower-casing
   std::vector<Calculated> calculated_;
   QList<FieldDef> expected_;
   QHash<QString, int> calculatedIndex_;

@@ -66,10 +66,10 @@ void TDataModule1::wireCalculatedFields() {
         if (mask.isEmpty()) mask = QStringLiteral("AAAAAAAA");
         const QString part = maskPart(r.text(QStringLiteral("id_procesu")), mask, QChar(u'0' + n));
         if (part.isEmpty()) return part;
-        QSqlQuery q = db_->exec(
+        const QVariant opis = db_->scalar(
             QStringLiteral("SELECT \"opis\" FROM %1 WHERE \"ID\" = ?").arg(quoted(QStringLiteral("t%1").arg(n))),
             {part});
-        return q.next() ? q.value(0).toString() : part;
+        return opis.isValid() ? opis.toString() : part;
       });
     }
   };

@@ -15,9 +15,9 @@ QString TDataModule1::ControllerField(int controller, const QString& field) {
     const TableDef def = db_->physicalTable(QStringLiteral("logger"));
     const FieldDef* f = def.field(field);
     if (!f) return {};
-    QSqlQuery q = db_->exec(QStringLiteral("SELECT %1 FROM \"logger\" WHERE \"Id_numer\" = ?").arg(quoted(f->name)),
-                            {controller});
-    return q.next() ? fieldText(f->kind, q.value(0)) : QString();
+    const QVariant v = db_->scalar(
+        QStringLiteral("SELECT %1 FROM \"logger\" WHERE \"Id_numer\" = ?").arg(quoted(f->name)), {controller});
+    return v.isValid() ? fieldText(f->kind, v) : QString();
   } catch (const StoreError&) {
     return {};
   }

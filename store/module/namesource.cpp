@@ -27,9 +27,10 @@ std::optional<QString> NameSource::lookup(Database& db, const QString& key) cons
     if (it == products_->constEnd()) return std::nullopt;
     return *it;
   }
-  QSqlQuery q = db.exec(QStringLiteral("SELECT \"Nazwaprocesu\" FROM \"pro_name\" WHERE \"Id_procesu\" = ?"), {key});
-  if (!q.next()) return std::nullopt;
-  return q.value(0).toString();
+  const QVariant v =
+      db.scalar(QStringLiteral("SELECT \"Nazwaprocesu\" FROM \"pro_name\" WHERE \"Id_procesu\" = ?"), {key});
+  if (!v.isValid()) return std::nullopt;
+  return v.toString();
 }
 
 }  // namespace store
