@@ -3,6 +3,16 @@
 #include <array>
 #include <unordered_map>
 
+QString codepage::decode(const QByteArray& bytes, std::span<const char16_t, 128> high) {
+  QString out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out.append(b < 0x80 ? QChar(b) : QChar(high[b - 0x80]));
+  }
+  return out;
+}
+
 namespace cp1250 {
 namespace {
 
@@ -37,15 +47,7 @@ const std::unordered_map<char16_t, char>& reverseTable() {
 
 }  // namespace
 
-QString decode(const QByteArray& bytes) {
-  QString out;
-  out.reserve(bytes.size());
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    out.append(b < 0x80 ? QChar(b) : QChar(kHigh[b - 0x80]));
-  }
-  return out;
-}
+QString decode(const QByteArray& bytes) { return codepage::decode(bytes, kHigh); }
 
 QByteArray encode(const QString& text, bool* ok) {
   QByteArray out;

@@ -2,9 +2,18 @@
 
 #include <QByteArray>
 #include <QString>
+#include <span>
 
 // Windows code page 1250: the encoding of every text inside the station
 // files and the controller records. Inside the program texts are QString.
+namespace codepage {
+
+// Decodes a single-byte code page whose lower half is ASCII; `high` gives
+// the characters of bytes 0x80..0xFF.
+QString decode(const QByteArray& bytes, std::span<const char16_t, 128> high);
+
+}  // namespace codepage
+
 namespace cp1250 {
 
 // Every byte decodes to one character; the five bytes that the code page

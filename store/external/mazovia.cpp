@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/cp1250.h"
+
 namespace mazovia {
 namespace {
 
@@ -60,14 +62,6 @@ constexpr std::array<char16_t, 128> kHigh = buildHigh();
 
 std::span<const PolishLetter> polishLetters() { return kPolish; }
 
-QString decode(const QByteArray& bytes) {
-  QString out;
-  out.reserve(bytes.size());
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    out.append(b < 0x80 ? QChar(b) : QChar(kHigh[b - 0x80]));
-  }
-  return out;
-}
+QString decode(const QByteArray& bytes) { return codepage::decode(bytes, kHigh); }
 
 }  // namespace mazovia

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/datetime.h"
+#include "store/registration/importsink.h"
 
 namespace registration {
 
@@ -38,6 +39,11 @@ struct ImportState {
   int coreTenths = 0;
   int smokeTenths = 0;
   int humidity = 0;
+
+  // The sample row of the current values: temperatures in °C with one
+  // decimal (above 1000.0 °C stored as 0), the elapsed time as it stands,
+  // no smoke temperature.
+  SampleRow sampleRow() const;
 };
 
 }  // namespace registration

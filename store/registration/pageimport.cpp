@@ -112,21 +112,8 @@ bool PageWalker::sampleRecord(int at) {
   if (st_.eventCode == 0 && (flags & 0x02)) st_.eventCode = 4;
   if (st_.process < 0) return true;
 
-  const auto stored = [](int tenths) { return tenths > 10000 ? 0.0 : tenths / 10.0; };
-  SampleRow r;
-  r.process = st_.process;
-  r.time = st_.sampleTime;
-  r.cycle = st_.cycle;
-  r.phase = st_.phase;
-  r.chamber = stored(st_.chamberTenths);
-  r.core = stored(st_.coreTenths);
-  r.humidity = st_.humidity;
-  r.setChamber = st_.setChamber;
-  r.setCore = st_.setCore;
-  r.setHumidity = st_.setHumidity;
-  r.setCycleTimeMs = st_.setDurationMs;
+  SampleRow r = st_.sampleRow();
   r.cycleTimeMs = toDaysHoursMinutes(st_.elapsedMs);
-  r.alarmStatus = st_.eventCode;
   r.smoke = st_.smokeTenths;
   if (!sink_.appendSample(r)) failed_ = true;
   st_.sampleTime = st_.sampleTime.addMs(st_.intervalMs);

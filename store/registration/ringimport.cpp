@@ -14,8 +14,6 @@ using Bytes = std::span<const std::uint8_t>;
 
 // Readings beyond these bounds are missing and stored as -300.0 °C.
 constexpr int kMissingTenths = -3000;
-// Stored temperatures above this many tenths are written as 0.
-constexpr int kStoreLimitTenths = 10000;
 
 class RingWalker {
  public:
@@ -128,22 +126,8 @@ int RingWalker::toTenths(int raw) const {
 }
 
 SampleRow RingWalker::currentRow() const {
-  const auto stored = [](int tenths) { return tenths > kStoreLimitTenths ? 0.0 : tenths / 10.0; };
-  SampleRow r;
-  r.process = st_.process;
-  r.time = st_.sampleTime;
-  r.cycle = st_.cycle;
-  r.phase = st_.phase;
-  r.chamber = stored(st_.chamberTenths);
-  r.core = stored(st_.coreTenths);
-  r.humidity = st_.humidity;
-  r.setChamber = st_.setChamber;
-  r.setCore = st_.setCore;
-  r.setHumidity = st_.setHumidity;
-  r.setCycleTimeMs = st_.setDurationMs;
-  r.cycleTimeMs = st_.elapsedMs;
-  r.alarmStatus = st_.eventCode;
-  r.smoke = 0;
+  SampleRow r = st_.sampleRow();
+  r.smoke = 0;  // these controllers have no smoke channel
   return r;
 }
 
