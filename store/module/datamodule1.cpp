@@ -116,7 +116,11 @@ void TDataModule1::setDirectories() {
   const QString dataDir = options_.settings.text(StationSettings::NetworkDataDir);
   if (!dataDir.isEmpty()) {
     if (QFileInfo(dataDir).isDir()) {
-      if (QDir(dataDir).absolutePath() != db_->directory()) db_->setDirectory(dataDir);
+      if (QDir(dataDir).absolutePath() != db_->directory()) {
+        // Tables opened on the alias's database are reopened on this one.
+        CloseDatabase();
+        db_->setDirectory(dataDir);
+      }
     } else {
       Dialogs::current().error(QStringLiteral("Brak katalogu z danymi: ") + dataDir + QStringLiteral("\r\n") +
                                    QStringLiteral("Ustawiony zostanie katalog domyślny!"),
@@ -147,6 +151,10 @@ QString TDataModule1::newProcessMask() const {
 void TDataModule1::OpenDatabase() {
   setDirectories();
   try {
+    // A data directory without a database (a new network directory) gets
+    // one, as the first start does.
+    if (!db_->fileExists() || db_->tableNames().isEmpty())
+      content::createDatabase(*db_, content::functionsFileFor(db_->directory()));
     upgrade::run(*db_, {idMode()});
     setUpNameSource();
     openTables();

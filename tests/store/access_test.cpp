@@ -110,6 +110,23 @@ TEST_F(AccessTest, TheDataAndControlDirectoryParameters) {
   EXPECT_EQ(present->ProcessName(QStringLiteral("1"), 0, 0, 0), QStringLiteral("ze wspólnej bazy"));
 }
 
+TEST_F(AccessTest, AnEmptyNetworkDirectoryGetsADatabase) {
+  QDir().mkpath(dir_.path(QStringLiteral("nowa")));
+  StationSettings s;
+  s.setText(StationSettings::NetworkDataDir, dir_.path(QStringLiteral("nowa")));
+  auto dm = openByAlias({}, s);
+  EXPECT_TRUE(dialogs_.texts().isEmpty()) << dialogs_.texts().join('|').toStdString();
+  EXPECT_EQ(dm->database().directory(), dir_.path(QStringLiteral("nowa")));
+  EXPECT_TRUE(QFile::exists(dir_.path(QStringLiteral("nowa/kwz.sqlite"))));
+  EXPECT_EQ(dm->Tab_Haslo->recordCount(), 1);
+  EXPECT_EQ(dm->Tab_procdata->database().directory(), dir_.path(QStringLiteral("nowa")));
+  dm->Tab_procmain->append();
+  dm->Tab_procmain->setValue(QStringLiteral("Id_sterownika"), 1);
+  dm->Tab_procmain->post();
+  EXPECT_EQ(Database(dir_.path(QStringLiteral("nowa"))).scalar(QStringLiteral("SELECT COUNT(*) FROM pro_main")).toInt(),
+            1);
+}
+
 TEST(Passwords, SaltedHashesVerifyOnlyTheirPassword) {
   const QString h1 = passwords::hash(QStringLiteral("Zażółć"));
   const QString h2 = passwords::hash(QStringLiteral("Zażółć"));
