@@ -268,11 +268,3 @@ BENCHMARK(BM_DownloadProtocol0)->UseManualTime()->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_DownloadProtocol1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);  // the pumped waits process this thread's events
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -75,11 +75,3 @@ BENCHMARK(BM_Protocol1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_Tdz6000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);  // the pumped waits process this thread's events
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
