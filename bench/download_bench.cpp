@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "bench/linemeasure.h"
 #include "common/clock.h"
 #include "common/filewrite.h"
 #include "link/controllerlink.h"
@@ -211,23 +212,11 @@ class NoImport final : public store::RegistrationImporter {
 void download(benchmark::State& state, sim::Protocol protocol) {
   using namespace kwzlink;
   sim::Line line;
-  line.setLineSpeedEmulation(true);
   sim::Controller& c = line.add(sim::controllerConfig(1, QStringLiteral("pvx372"), protocol));
   QByteArray image(store::kImageBytes, '\0');
   for (int i = store::kImageRingOffset; i < store::kImageBytes; ++i) image[i] = static_cast<char>((i * 7) & 0x3F);
   c.setRegistrationImage(image);
-
-  ControllerLink& link = ControllerLink::instance();
-  platform::TracedPort* traced = nullptr;
-  link.ports.setFactory([&](int) -> std::unique_ptr<platform::SerialPort> {
-    auto port = std::make_unique<platform::TracedPort>(std::make_unique<sim::SimPort>(line));
-    traced = port.get();
-    return port;
-  });
-  platform::SerialPort& port = *link.ports.primary(1);
-  port.open();
   const int p = protocol == sim::Protocol::Memory ? 0 : 1;
-  link.protocol = p;
   QTemporaryDir dir;
   NoImport importer;
 
@@ -235,29 +224,11 @@ void download(benchmark::State& state, sim::Protocol protocol) {
   // before the data of each of its three writes (lock, clear telegram,
   // unlock) and 100 ms after the clear.
   const double waitsMs = 1500.0 + (p == 0 ? 4 * 100.0 : 0.0);
-  double wallMs = 0, lineMs = 0;
-  for (auto _ : state) {
-    const std::int64_t before = traced->bytesWritten() + traced->bytesRead();
+  bench::measureOverLine(state, line, p, waitsMs, [&](platform::SerialPort& port) {
     const store::DownloadJob job{port, 1,       9600, p,    QStringLiteral("TYP: pvx372"), 0,
                                  0,    nullptr, 1,    true, QStringLiteral("TYP: pvx372"), dir.path()};
-    QElapsedTimer timer;
-    timer.start();
-    const store::DownloadOutcome out = store::DownloadRegistrations(job, importer);
-    const double wall = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    if (out.result != rc::Ok) {
-      state.SkipWithError("the download failed");
-      break;
-    }
-    const std::int64_t bytes = traced->bytesWritten() + traced->bytesRead() - before;
-    wallMs += wall;
-    lineMs += static_cast<double>(bytes) * sim::byteTimeUs(9600) / 1000.0 + waitsMs;
-    state.SetIterationTime(wall / 1000.0);
-  }
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["wall_ms"] = wallMs / n;
-  state.counters["line_ms"] = lineMs / n;
-  state.counters["ratio"] = lineMs > 0 ? wallMs / lineMs : 0;
-  link.ports.setFactory({});
+    return store::DownloadRegistrations(job, importer).result;
+  });
 }
 
 void BM_DownloadProtocol0(benchmark::State& s) { download(s, sim::Protocol::Memory); }
