@@ -13,7 +13,6 @@
 // nothing); its cost is the first benchmark's.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -22,12 +21,9 @@
 #include "common/clock.h"
 #include "common/filewrite.h"
 #include "link/controllerlink.h"
-#include "platform/tracedport.h"
 #include "sim/controller.h"
 #include "sim/line.h"
 #include "sim/program.h"
-#include "sim/simport.h"
-#include "sim/wire.h"
 #include "store/download/downloadregistrations.h"
 #include "store/engine/database.h"
 #include "store/engine/sqlvalue.h"

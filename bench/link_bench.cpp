@@ -5,16 +5,11 @@
 // identification). The ratio shows what the link itself adds.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include "bench/linemeasure.h"
 #include "link/controllerlink.h"
 #include "link/transactions.h"
-#include "platform/tracedport.h"
 #include "sim/line.h"
-#include "sim/simport.h"
-#include "sim/wire.h"
 
 namespace {
 
