@@ -187,36 +187,24 @@ int RingWalker::run() {
       }
       if (allEmpty) st_.inProcess = false;
     }
-    const int w = p++;
-    auto kindByte = firstByte(w);
-
-    if (ring::isProcessHeader(kindByte)) {
+    int w = p++;
+    if (ring::isProcessHeader(firstByte(w))) {
       if (!openProcess(w, &p)) return kImportProcessNotCreated;
-      // The word after the start event is handled as this loop's word.
-      kindByte = firstByte(p);
-      const int sampleAt = p++;
-      if (ring::kindOf(kindByte) == ring::WordKind::Sample) handleSample(ring::decodeSample(word(sampleAt)));
-      st_.eventCode = 0;
-      st_.detail = 0;
-      if (ring::kindOf(kindByte) == ring::WordKind::Event) {
-        const auto ev = ring::decodeEvent(word(sampleAt));
-        st_.eventCode = ev.code;
-        st_.detail = ev.detail;
-      }
-    } else {
-      if (ring::isCycleRecord(kindByte)) {
-        applyCycle(ring::decodeCycle(record(w), ctx_.typeText));
-        p = w + 4;
-        if (!st_.inProcess && firstByte(p) == 0xC8) st_.inProcess = true;  // restart after pause or stop
-      }
-      if (ring::kindOf(kindByte) == ring::WordKind::Sample && st_.inProcess) handleSample(ring::decodeSample(word(w)));
-      st_.eventCode = 0;
-      st_.detail = 0;
-      if (ring::kindOf(kindByte) == ring::WordKind::Event) {
-        const auto ev = ring::decodeEvent(word(w));
-        st_.eventCode = ev.code;
-        st_.detail = ev.detail;
-      }
+      w = p++;  // the word after the start event is handled as this loop's word
+    } else if (ring::isCycleRecord(firstByte(w))) {
+      applyCycle(ring::decodeCycle(record(w), ctx_.typeText));
+      p = w + 4;
+      if (!st_.inProcess && firstByte(p) == 0xC8) st_.inProcess = true;  // restart after pause or stop
+    }
+    const auto kind = ring::kindOf(firstByte(w));
+    if (kind == ring::WordKind::Sample && st_.inProcess) handleSample(ring::decodeSample(word(w)));
+    // An event word applies to the sample word that follows it.
+    st_.eventCode = 0;
+    st_.detail = 0;
+    if (kind == ring::WordKind::Event) {
+      const auto ev = ring::decodeEvent(word(w));
+      st_.eventCode = ev.code;
+      st_.detail = ev.detail;
     }
 
     if (p >= end && mayWrap) {
