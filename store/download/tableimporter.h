@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/download/registrationimporter.h"
+#include "store/import/registrationimport.h"
 
 // The program's importer: dump files and pages go into the process tables
 // of the data module (on the calling thread's own connection).
@@ -10,7 +11,7 @@ class TDataModule1;
 
 class TableImporter final : public RegistrationImporter {
  public:
-  explicit TableImporter(TDataModule1& module) : module_(module) {}
+  explicit TableImporter(TDataModule1& module, SinkWrapper wrap = {}) : module_(module), wrap_(std::move(wrap)) {}
 
   int importDumpFile(const QString& file, registration::DuplicateRule rule,
                      const registration::ImportContext& ctx) override;
@@ -18,6 +19,7 @@ class TableImporter final : public RegistrationImporter {
 
  private:
   TDataModule1& module_;
+  SinkWrapper wrap_;
 };
 
 }  // namespace store

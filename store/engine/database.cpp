@@ -75,9 +75,11 @@ QSqlDatabase Database::connection() {
   if (!db.open()) throw StoreError(db.lastError().text());
   t_connections.names.insert(name);
   QSqlQuery q(db);
-  // WAL: readers never wait for the writer. NORMAL: every commit is in the
-  // log before the call returns, which is what the tables' flush asked for.
-  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=OFF"})
+  // WAL: readers never wait for the writer. FULL: a commit is on the disk
+  // when it returns. Controllers are told to let go of their records once
+  // the import that holds them has committed; with anything less a power
+  // cut right after could take those records with it.
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF"})
     if (!q.exec(QString::fromLatin1(pragma))) throw StoreError(q.lastError().databaseText());
   return db;
 }
@@ -251,8 +253,14 @@ TableDef Database::physicalTable(const QString& table) {
   return def;
 }
 
-Transaction::Transaction(Database& db) : db_(db) {
-  if (!db_.connection().transaction()) throw StoreError(db_.connection().lastError().text());
+Transaction::Transaction(Database& db, Lock lock) : db_(db) {
+  if (lock == Lock::Immediate) {
+    // The driver's own begin is deferred; its commit and rollback are plain
+    // statements, so they close this one as well.
+    db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  } else if (!db_.connection().transaction()) {
+    throw StoreError(db_.connection().lastError().text());
+  }
   open_ = true;
 }
 

@@ -81,10 +81,14 @@ class Database {
 };
 
 // Groups statements into one transaction on the calling thread's connection;
-// rolled back unless commit() was called.
+// rolled back unless commit() was called. An immediate transaction takes the
+// write lock at once: a writer that must not fail half-way (an import)
+// waits for another connection's commit up front instead of meeting it at
+// its first write or at its own commit.
 class Transaction {
  public:
-  explicit Transaction(Database& db);
+  enum class Lock { Deferred, Immediate };
+  explicit Transaction(Database& db, Lock lock = Lock::Deferred);
   ~Transaction();
   void commit();
 

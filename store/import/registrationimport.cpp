@@ -6,6 +6,7 @@
 #include "common/filewrite.h"
 #include "store/engine/storeerror.h"
 #include "store/import/tablesink.h"
+#include <memory>
 #include "store/module/datamodule1.h"
 #include "store/registration/ringformat.h"
 
@@ -32,15 +33,15 @@ class SamplesDetached {
   bool active_;
 };
 
-}  // namespace
-
-registration::ImportState& importState() {
-  static registration::ImportState state;
-  return state;
+std::unique_ptr<registration::ImportSink> sinkFor(TDataModule1& module, const SinkWrapper& wrap) {
+  auto sink = std::make_unique<TableSink>(module.database(), module.newProcessTable());
+  return wrap ? wrap(std::move(sink)) : std::move(sink);
 }
 
+}  // namespace
+
 int ImportDumpFile(TDataModule1& module, QObject* notify, const QString& file, registration::DuplicateRule rule,
-                   const registration::ImportContext& ctx) {
+                   const registration::ImportContext& ctx, const SinkWrapper& wrap) {
   QByteArray image;
   if (files::readAll(file, &image) != files::ReadStatus::Ok || image.size() != ring::kImageSize)
     return registration::kImportBadDumpFile;
@@ -48,21 +49,27 @@ int ImportDumpFile(TDataModule1& module, QObject* notify, const QString& file, r
   context.notify = notify;
 
   SamplesDetached detached(module);
-  Database& db = module.database();
-  Transaction tx(db);
-  TableSink sink(db, module.newProcessTable());
-  const int result = registration::importRing(sink, image, rule, context, importState());
+  Transaction tx(module.database(), Transaction::Lock::Immediate);
+  const auto sink = sinkFor(module, wrap);
+  // Each import starts afresh: what one controller's file left behind must
+  // never carry over into another's.
+  registration::ImportState state;
+  const int result = registration::importRing(*sink, image, rule, context, state);
   tx.commit();  // also after -1: the processes stored before it stay
   return result;
 }
 
-int ImportPage(TDataModule1& module, const QByteArray& page, const registration::PageContext& ctx) {
+int ImportPage(TDataModule1& module, const QByteArray& page, const registration::PageContext& ctx,
+               const SinkWrapper& wrap) {
   try {
-    Database& db = module.database();
-    Transaction tx(db);
-    TableSink sink(db, module.newProcessTable());
-    const int result = registration::importPage(sink, page, registration::DuplicateRule::MatchByLastProcess, ctx,
-                                                importState());
+    Transaction tx(module.database(), Transaction::Lock::Immediate);
+    const auto sink = sinkFor(module, wrap);
+    registration::ImportState state;
+    const int result =
+        registration::importPage(*sink, page, registration::DuplicateRule::MatchByLastProcess, ctx, state);
+    // A page counts only when it went in whole: the download then moves the
+    // controller's read position past it, so a part left out would be lost.
+    if (result != registration::kImportOk) return result;
     tx.commit();
     return result;
   } catch (const StoreError&) {
