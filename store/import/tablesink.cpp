@@ -26,6 +26,25 @@ const QString kSampleColumns = QStringLiteral(
     "\"DataGodz\", \"NrCyklu\", \"NrFazy\", \"CzasCyklu\", \"TempKomory\", \"TempBatonu\", \"Wilgotn\", "
     "\"ZadTempKomory\", \"ZadTempBatonu\", \"ZadWilgotn\", \"ZadCzasCyklu\", \"AlarmStatus\"");
 
+// The newest sample of a process: the latest time, and of several at that
+// time the one stored last.
+const QString kNewestOfProcess = QStringLiteral(
+    "SELECT \"Lp\" FROM \"pro_data\" WHERE \"Lp_main\" = ? ORDER BY \"DataGodz\" DESC, \"Lp\" DESC LIMIT 1");
+
+// Only a row that is there already may be passed over; any other failure of
+// the store (a full disk, an I/O error) ends the import, whose transaction is
+// then rolled back, so that nothing is reported stored that is not.
+template <class Write>
+bool unlessThereAlready(Write&& write) {
+  try {
+    write();
+    return true;
+  } catch (const StoreError& e) {
+    if (e.kind() == StoreError::Kind::KeyViolation) return false;
+    throw;
+  }
+}
+
 }  // namespace
 
 TableSink::TableSink(Database& db, std::unique_ptr<Dataset> processTable)
@@ -57,7 +76,7 @@ QList<registration::StoredProcess> TableSink::storedProcesses(int controller, co
 std::optional<registration::SampleRow> TableSink::newestSample(std::int64_t process) {
   QSqlQuery q = db_.exec(QStringLiteral("SELECT ") + kSampleColumns +
                              QStringLiteral(", \"Temp_Smoke\" FROM \"pro_data\" WHERE \"Lp_main\" = ? "
-                                            "ORDER BY \"Lp\" DESC LIMIT 1"),
+                                            "ORDER BY \"DataGodz\" DESC, \"Lp\" DESC LIMIT 1"),
                          {qint64(process)});
   if (!q.next()) return std::nullopt;
   registration::SampleRow r;
@@ -80,6 +99,15 @@ std::optional<registration::SampleRow> TableSink::newestSample(std::int64_t proc
   return r;
 }
 
+QList<int> TableSink::eventsAt(std::int64_t process, DateTime time) {
+  QSqlQuery q = db_.exec(
+      QStringLiteral("SELECT \"AlarmStatus\" FROM \"pro_data\" WHERE \"Lp_main\" = ? AND \"DataGodz\" = ?"),
+      {qint64(process), timestamp(time)});
+  QList<int> out;
+  while (q.next()) out.append(q.value(0).toInt());
+  return out;
+}
+
 std::optional<std::int64_t> TableSink::createProcess(const registration::ProcessRow& row) {
   try {
     Dataset& t = *processes_;
@@ -94,51 +122,43 @@ std::optional<std::int64_t> TableSink::createProcess(const registration::Process
     t.setValue(QStringLiteral("Bits"), row.bits);
     t.post();
     return t.value(QStringLiteral("Lp")).toLongLong();
-  } catch (const StoreError&) {
+  } catch (const StoreError& e) {
     if (processes_->state() != Dataset::State::Browse) processes_->cancel();
+    if (e.kind() != StoreError::Kind::KeyViolation) throw;
     return std::nullopt;
   }
 }
 
 bool TableSink::appendSample(const registration::SampleRow& row) {
-  try {
+  return unlessThereAlready([&] {
     QVariantList binds{qint64(row.process)};
     binds += sampleValues(row);
     binds.append(row.smoke ? QVariant(*row.smoke) : QVariant());
     db_.exec(QStringLiteral("INSERT INTO \"pro_data\" (\"Lp_main\", ") + kSampleColumns +
                  QStringLiteral(", \"Temp_Smoke\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
              binds, QStringLiteral("pro_data"));
-    return true;
-  } catch (const StoreError&) {
-    return false;  // the row is cancelled; the import goes on
-  }
+  });
 }
 
 bool TableSink::overwriteNewestSample(const registration::SampleRow& row) {
-  try {
-    QSqlQuery q = db_.exec(QStringLiteral("SELECT \"Lp\", \"Lp_main\" FROM \"pro_data\" ORDER BY \"Lp\" DESC LIMIT 1"));
-    if (!q.next() || q.value(1).toLongLong() != row.process) return false;
+  const QVariant newest = db_.scalar(kNewestOfProcess, {qint64(row.process)});
+  if (!newest.isValid()) return false;
+  return unlessThereAlready([&] {
     QVariantList binds = sampleValues(row);
-    binds.append(q.value(0));
+    binds.append(newest);
     db_.exec(QStringLiteral("UPDATE \"pro_data\" SET \"DataGodz\" = ?, \"NrCyklu\" = ?, \"NrFazy\" = ?, "
                             "\"CzasCyklu\" = ?, \"TempKomory\" = ?, \"TempBatonu\" = ?, \"Wilgotn\" = ?, "
                             "\"ZadTempKomory\" = ?, \"ZadTempBatonu\" = ?, \"ZadWilgotn\" = ?, \"ZadCzasCyklu\" = ?, "
                             "\"AlarmStatus\" = ? WHERE \"Lp\" = ?"),
              binds, QStringLiteral("pro_data"));
-    return true;
-  } catch (const StoreError&) {
-    return false;
-  }
+  });
 }
 
 bool TableSink::setProcessEnd(std::int64_t process, DateTime end) {
-  try {
+  return unlessThereAlready([&] {
     db_.exec(QStringLiteral("UPDATE \"pro_main\" SET \"KoniecDT\" = ? WHERE \"Lp\" = ?"),
              {timestamp(end), qint64(process)}, QStringLiteral("pro_main"));
-    return true;
-  } catch (const StoreError&) {
-    return false;  // left as it was
-  }
+  });
 }
 
 }  // namespace store

@@ -25,6 +25,6 @@ struct ProcessIdentity {
 // (event 12, written again after a clear or a new block) continues within
 // five days, so a process met again in a later or a repeated download is
 // never stored twice, newest or not.
-std::optional<std::int64_t> findProcess(ImportSink& sink, DuplicateRule rule, const ProcessIdentity& id);
+std::optional<StoredProcess> findProcess(ImportSink& sink, DuplicateRule rule, const ProcessIdentity& id);
 
 }  // namespace registration

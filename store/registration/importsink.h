@@ -56,6 +56,9 @@ struct StoredProcess {
   DateTime start;
 };
 
+// Store failures reach the import as exceptions and end it (its transaction
+// is rolled back); a sink returns false only where the row is there already
+// (a key violation) or, for an overwrite, where there is no row to replace.
 class ImportSink {
  public:
   virtual ~ImportSink() = default;
@@ -64,13 +67,17 @@ class ImportSink {
   // Processes of the controller with this identifier and sequence number, in
   // the order they were stored.
   virtual QList<StoredProcess> storedProcesses(int controller, const QString& productId, int sequence) = 0;
+  // The process's sample with the latest time (of several at that time, the
+  // one stored last).
   virtual std::optional<SampleRow> newestSample(std::int64_t process) = 0;
+  // The event codes of the process's samples stored at exactly this time.
+  virtual QList<int> eventsAt(std::int64_t process, DateTime time) = 0;
 
   // Returns the new process number, or nothing when the row cannot be stored.
   virtual std::optional<std::int64_t> createProcess(const ProcessRow& row) = 0;
   virtual bool appendSample(const SampleRow& row) = 0;
-  // Replaces the newest sample row of the whole sample table, but only when
-  // it belongs to row.process (the smoke temperature is kept).
+  // Replaces row.process's newest sample (as newestSample finds it), keeping
+  // its smoke temperature; false when the process has no sample.
   virtual bool overwriteNewestSample(const SampleRow& row) = 0;
   virtual bool setProcessEnd(std::int64_t process, DateTime end) = 0;
 };

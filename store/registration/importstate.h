@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/datetime.h"
+#include "store/registration/duplicatelimit.h"
 #include "store/registration/importsink.h"
 
 namespace registration {
@@ -19,7 +20,7 @@ struct ImportState {
   std::int64_t elapsedMs = 0;
   std::int64_t intervalMs = 0;
   bool inProcess = false;
-  DateTime duplicateLimit;
+  DuplicateLimit limit;  // of the current process
   int eventCode = 0;
   int detail = 0;
   int cycle = 0;
@@ -33,7 +34,6 @@ struct ImportState {
   std::int64_t setDurationMs = 0;
   bool scaled = false;
   DateTime lastSampleWritten;
-  bool sampleWrittenThisImport = false;
   // Latest decoded values, in tenths of °C.
   int chamberTenths = 0;
   int coreTenths = 0;

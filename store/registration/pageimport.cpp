@@ -53,7 +53,8 @@ void PageWalker::continueProcess() {
   const ProcessIdentity id{ctx_.controller, st_.sequence, QString(), st_.cycleRecordTime, 12};
   const auto process = findProcess(sink_, rule_, id);
   if (!process) return;
-  st_.process = *process;
+  st_.process = process->process;
+  st_.limit.load(sink_, st_.process, std::min(process->start, st_.cycleRecordTime));
   const auto newest = sink_.newestSample(st_.process);
   if (!newest) return;  // elapsed time stays 0
   st_.cycle = newest->cycle;
@@ -62,7 +63,12 @@ void PageWalker::continueProcess() {
   st_.setCore = newest->setCore;
   st_.setHumidity = newest->setHumidity;
   st_.setDurationMs = newest->setCycleTimeMs;
-  st_.elapsedMs = fromDaysHoursMinutes(newest->cycleTimeMs) + st_.intervalMs;
+  const std::int64_t newestElapsed = fromDaysHoursMinutes(newest->cycleTimeMs);
+  // A page read again (the controller was still filling it) begins with
+  // samples stored already: count back from the newest one to the page's
+  // first. A page that follows goes on one interval after it.
+  st_.elapsedMs = st_.sampleTime <= newest->time ? newestElapsed - (newest->time.ms() - st_.sampleTime.ms())
+                                                 : newestElapsed + st_.intervalMs;
 }
 
 void PageWalker::cycleRecord(int at) {
@@ -87,22 +93,28 @@ bool PageWalker::sampleRecord(int at) {
   if (!(first & 0x80)) return true;
   if (first == 0xFF && u8(page_, at + 1) == 0xFF && u8(page_, at + 2) == 0xFF) return false;
   const int flags = u8(page_, at + 6);
-  if ((flags & 0x84) == 0x84 && st_.process < 0) {
-    const auto created = sink_.createProcess(ProcessRow{ctx_.controller, st_.cycleRecordTime, st_.program, QString(),
-                                                        st_.sequence, st_.eventCode, st_.detail,
-                                                        page::kBitsOlderModel});
-    if (!created) {
-      failed_ = true;
-      return true;
+  if ((flags & 0x84) == 0x84) {
+    if (st_.process < 0) {
+      const auto created = sink_.createProcess(ProcessRow{ctx_.controller, st_.cycleRecordTime, st_.program,
+                                                          QString(), st_.sequence, st_.eventCode, st_.detail,
+                                                          page::kBitsOlderModel});
+      if (!created) {
+        failed_ = true;
+        return true;
+      }
+      st_.process = *created;
+      st_.limit.load(sink_, st_.process, st_.cycleRecordTime);
     }
-    st_.process = *created;
+    // Also when the page is read again and its process found: the sample
+    // must read as it did the first time to be known as stored.
     st_.eventCode = 1;
   }
   if (!(flags & 0x04)) {
-    if (st_.process >= 0 && !sink_.setProcessEnd(st_.process, st_.lastSampleWritten)) failed_ = true;
+    // The closing record: the process ended with its newest stored sample,
+    // which may have come on an earlier page or in an earlier download.
+    if (st_.process >= 0 && st_.limit.newest()) sink_.setProcessEnd(st_.process, *st_.limit.newest());
     return true;
   }
-  st_.lastSampleWritten = st_.sampleTime;
   const bool swap = ctx_.thawingMode && st_.phase == 2;  // thawing: chamber and smoke channels trade places
   st_.chamberTenths = s16(page_, at + (swap ? 7 : 1));
   st_.smokeTenths = s16(page_, at + (swap ? 1 : 7));
@@ -112,10 +124,12 @@ bool PageWalker::sampleRecord(int at) {
   if (st_.eventCode == 0 && (flags & 0x02)) st_.eventCode = 4;
   if (st_.process < 0) return true;
 
-  SampleRow r = st_.sampleRow();
-  r.cycleTimeMs = toDaysHoursMinutes(st_.elapsedMs);
-  r.smoke = st_.smokeTenths;
-  if (!sink_.appendSample(r)) failed_ = true;
+  if (st_.limit.admits(st_.sampleTime, st_.eventCode)) {
+    SampleRow r = st_.sampleRow();
+    r.cycleTimeMs = toDaysHoursMinutes(st_.elapsedMs);
+    r.smoke = st_.smokeTenths;
+    if (sink_.appendSample(r)) st_.limit.appended(st_.sampleTime, st_.eventCode);
+  }
   st_.sampleTime = st_.sampleTime.addMs(st_.intervalMs);
   st_.elapsedMs += st_.intervalMs;
   st_.eventCode = 0;
@@ -159,7 +173,8 @@ int PageWalker::run() {
     const int next = u8(page_, at);
     if (!(next & 0x80) && next != kCycleMark) break;
   }
-  return failed_ ? kImportPageFailed : kImportOk;
+  // A page cut off by "Przerwij" did not go in whole: it is read again.
+  return failed_ || interrupted() ? kImportPageFailed : kImportOk;
 }
 
 }  // namespace

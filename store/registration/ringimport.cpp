@@ -1,5 +1,6 @@
 #include "store/registration/ringimport.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/filewrite.h"
@@ -107,14 +108,15 @@ bool RingWalker::openProcess(int headerWord, int* p) {
   const ProcessIdentity id{ctx_.controller, st_.sequence, st_.productId, st_.cycleRecordTime, st_.eventCode};
   auto process = findProcess(sink_, rule_, id);
   if (!process) {
-    process = sink_.createProcess(ProcessRow{ctx_.controller, st_.cycleRecordTime, st_.program, st_.productId,
-                                             st_.sequence, st_.eventCode, st_.detail, 0});
-    if (!process) return false;
+    const auto created = sink_.createProcess(ProcessRow{ctx_.controller, st_.cycleRecordTime, st_.program,
+                                                        st_.productId, st_.sequence, st_.eventCode, st_.detail, 0});
+    if (!created) return false;
+    process = StoredProcess{*created, st_.cycleRecordTime};
   }
-  st_.process = *process;
-  const auto newest = sink_.newestSample(st_.process);
-  st_.duplicateLimit = (newest ? newest->time : DateTime::fromDays(-1.0)).addMs(10'000);
-  st_.sampleWrittenThisImport = false;
+  st_.process = process->process;
+  // A continuation header is dated after the process's start; its samples
+  // are never older than either.
+  st_.limit.load(sink_, st_.process, std::min(process->start, st_.cycleRecordTime));
   st_.inProcess = true;
   return true;
 }
@@ -148,23 +150,35 @@ void RingWalker::handleSample(const ring::SampleWord& s) {
       st_.sampleTime.addMs(-st_.intervalMs) >= st_.cycleRecordTime)
     stepBack();
 
-  const auto written = [this](bool ok) {
-    if (!ok) return;
+  // The end of a process is stored only with the sample that ends it: an
+  // end met again in a later download changes nothing, and one of an older
+  // process's leftover records (before this process's start) never ends it.
+  bool endWritten = false;
+  const auto written = [&] {
     st_.lastSampleWritten = st_.sampleTime;
-    st_.sampleWrittenThisImport = true;
+    endWritten = true;
   };
-  if (st_.sampleTime > st_.duplicateLimit && !ends) written(sink_.appendSample(currentRow()));
-  if (e == 14) written(sink_.overwriteNewestSample(currentRow()));
-  if (st_.sampleTime > st_.duplicateLimit && ends) {
+  if (!ends && st_.limit.admits(st_.sampleTime, e) && sink_.appendSample(currentRow())) {
+    st_.limit.appended(st_.sampleTime, e);
+    written();
+  }
+  if (e == 14 && st_.limit.reaches(st_.sampleTime) && sink_.overwriteNewestSample(currentRow())) {
+    st_.limit.reload(sink_);
+    written();
+  }
+  if (ends) {
     stepBack();  // the end sample replaces the last regular one
-    written(sink_.overwriteNewestSample(currentRow()));
+    if (st_.limit.reaches(st_.sampleTime) && sink_.overwriteNewestSample(currentRow())) {
+      st_.limit.reload(sink_);
+      written();
+    }
   }
   st_.sampleTime = st_.sampleTime.addMs(st_.intervalMs);
   st_.elapsedMs += st_.intervalMs;
 
   if (ends || e == 7) {
     st_.inProcess = false;
-    if (st_.sampleWrittenThisImport) sink_.setProcessEnd(st_.process, st_.lastSampleWritten);
+    if (endWritten) sink_.setProcessEnd(st_.process, st_.lastSampleWritten);
   }
 }
 
@@ -173,6 +187,10 @@ int RingWalker::run() {
   int p = start;
   int end = ring::kEndWord;
   bool mayWrap = start > ring::kFirstWord;
+  // Only a header met in this ring opens a process: a controller's records
+  // are never joined to what an earlier import (maybe of another controller)
+  // left open.
+  st_.process = -1;
   st_.inProcess = false;
   postProgress();
 
@@ -194,7 +212,8 @@ int RingWalker::run() {
     } else if (ring::isCycleRecord(firstByte(w))) {
       applyCycle(ring::decodeCycle(record(w), ctx_.typeText));
       p = w + 4;
-      if (!st_.inProcess && firstByte(p) == 0xC8) st_.inProcess = true;  // restart after pause or stop
+      // A restart after a pause or STOP goes on with the current process.
+      if (!st_.inProcess && st_.process >= 0 && firstByte(p) == 0xC8) st_.inProcess = true;
     }
     const auto kind = ring::kindOf(firstByte(w));
     if (kind == ring::WordKind::Sample && st_.inProcess) handleSample(ring::decodeSample(word(w)));

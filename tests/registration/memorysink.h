@@ -2,7 +2,8 @@
 
 // An ImportSink over plain vectors that behaves like the process tables:
 // numbers count up, the controller's newest posted process is remembered,
-// the newest sample is the last row of the whole sample table.
+// a process's newest sample is its latest by time (the last stored of
+// several at that time).
 #include <QList>
 #include <algorithm>
 
@@ -36,9 +37,15 @@ class MemorySink : public registration::ImportSink {
     return out;
   }
   std::optional<registration::SampleRow> newestSample(std::int64_t process) override {
-    for (auto it = samples.rbegin(); it != samples.rend(); ++it)
-      if (it->process == process) return *it;
-    return std::nullopt;
+    const int at = newestIndex(process);
+    if (at < 0) return std::nullopt;
+    return samples[at];
+  }
+  QList<int> eventsAt(std::int64_t process, DateTime time) override {
+    QList<int> out;
+    for (const auto& s : samples)
+      if (s.process == process && s.time == time) out.append(s.alarmStatus);
+    return out;
   }
   std::optional<std::int64_t> createProcess(const registration::ProcessRow& row) override {
     if (failCreateAfter >= 0 && created_++ == failCreateAfter) return std::nullopt;
@@ -52,10 +59,11 @@ class MemorySink : public registration::ImportSink {
     return true;
   }
   bool overwriteNewestSample(const registration::SampleRow& row) override {
-    if (samples.isEmpty() || samples.last().process != row.process) return false;
-    const auto smoke = samples.last().smoke;
-    samples.last() = row;
-    samples.last().smoke = smoke;
+    const int at = newestIndex(row.process);
+    if (at < 0) return false;
+    const auto smoke = samples[at].smoke;
+    samples[at] = row;
+    samples[at].smoke = smoke;
     return true;
   }
   bool setProcessEnd(std::int64_t process, DateTime end) override {
@@ -71,6 +79,13 @@ class MemorySink : public registration::ImportSink {
   }
 
  private:
+  int newestIndex(std::int64_t process) const {
+    int at = -1;
+    for (int i = 0; i < samples.size(); ++i)
+      if (samples[i].process == process && (at < 0 || samples[i].time >= samples[at].time)) at = i;
+    return at;
+  }
+
   std::map<int, std::int64_t> last_;
   int created_ = 0;
 };
