@@ -2,37 +2,12 @@
 
 #include "store/registration/pageimport.h"
 #include "tests/registration/memorysink.h"
+#include "tests/registration/pagewriter.h"
 
 using namespace registration;
 using testing_support::MemorySink;
 
-namespace {
-
-// An older-model page laid out field by field.
-class PageWriter {
- public:
-  QByteArray bytes = QByteArray(264, '\xFF');
-  int at = 17;
-
-  PageWriter(int minute, int interval = 2, int sequence = 0x0102) {
-    const int head[] = {15, 0, 26, 12, 13, 10, minute, 0, interval, 0, 3, sequence >> 8, sequence & 0xFF, 9};
-    for (int i = 0; i < 14; ++i) bytes[i] = static_cast<char>(head[i]);
-  }
-  void sample(int flags, int chamberTenths, int coreTenths, int humidity, int smokeTenths, int alarm = 0) {
-    const int r[] = {0x80 | alarm, (chamberTenths >> 8) & 0xFF, chamberTenths & 0xFF, (coreTenths >> 8) & 0xFF,
-                     coreTenths & 0xFF, humidity, flags, (smokeTenths >> 8) & 0xFF, smokeTenths & 0xFF};
-    for (int i = 0; i < 9; ++i) bytes[at + i] = static_cast<char>(r[i]);
-    at += 9;
-  }
-  void cycle(int cycle, int phase, int hours, int minutes, int setChamberTenths, int flags) {
-    const int r[] = {0x11, 19, cycle - 1, phase - 1, hours, minutes, (setChamberTenths >> 8) & 0xFF,
-                     setChamberTenths & 0xFF, 0, 155, 40, 0, 26, 12, 13, 10, 0, 0, flags};
-    for (int i = 0; i < 19; ++i) bytes[at + i] = static_cast<char>(r[i]);
-    at += 19;
-  }
-};
-
-}  // namespace
+using testing_support::PageWriter;
 
 TEST(PageImport, APageStartsAProcessWithDaysHoursMinutesTimes) {
   PageWriter p(0);
@@ -110,6 +85,69 @@ TEST(PageImport, ThawingModeSwapsChamberAndSmokeInPhaseTwo) {
   ASSERT_EQ(importPage(sink, p.bytes, DuplicateRule::MatchByLastProcess, ctx, state), 0);
   EXPECT_DOUBLE_EQ(sink.samples[0].chamber, 22.2);
   EXPECT_EQ(sink.samples[0].smoke, 111);
+}
+
+TEST(PageImport, APageReadAgainStoresOnlyItsNewSamples) {
+  // The controller was still filling the page at the first read.
+  PageWriter page(0, 2);
+  page.cycle(1, 1, 1, 0, 800, 0x02);
+  page.sample(0x84, 700, 100, 50, 0);
+  for (int i = 0; i < 3; ++i) page.sample(0x04, 701 + i, 100, 50, 0);
+  MemorySink sink;
+  ImportState state;
+  ASSERT_EQ(importPage(sink, page.bytes, DuplicateRule::MatchByLastProcess, PageContext{4}, state), 0);
+  for (int i = 0; i < 3; ++i) page.sample(0x04, 710 + i, 100, 50, 0);
+  ASSERT_EQ(importPage(sink, page.bytes, DuplicateRule::MatchByLastProcess, PageContext{4}, state), 0);
+  ASSERT_EQ(importPage(sink, page.bytes, DuplicateRule::MatchByLastProcess, PageContext{4}, state), 0);
+  // The next page goes on where the stored samples end.
+  PageWriter next(14, 2);
+  next.sample(0x04, 720, 100, 50, 0);
+  ASSERT_EQ(importPage(sink, next.bytes, DuplicateRule::MatchByLastProcess, PageContext{4}, state), 0);
+
+  ASSERT_EQ(sink.processes.size(), 1);
+  ASSERT_EQ(sink.samples.size(), 8);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sink.samples[i].time.timeText(), QStringLiteral("10:%1:00").arg(2 * i, 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(fromDaysHoursMinutes(sink.samples[i].cycleTimeMs), 2 * i * 60'000LL);
+    EXPECT_EQ(sink.samples[i].alarmStatus, i == 0 ? 1 : 0);
+  }
+  EXPECT_DOUBLE_EQ(sink.samples[6].chamber, 71.2);
+}
+
+TEST(PageImport, AClosingRecordAloneOnItsPageEndsTheProcessAtItsNewestSample) {
+  MemorySink sink;
+  ImportState state;  // one program run, other controllers' pages between
+  PageWriter first(0, 2);
+  first.sample(0x84, 700, 100, 50, 0);
+  first.sample(0x04, 700, 100, 50, 0);
+  first.sample(0x04, 700, 100, 50, 0);
+  ASSERT_EQ(importPage(sink, first.bytes, DuplicateRule::MatchByLastProcess, PageContext{4}, state), 0);
+  PageWriter other(30, 1, 0x0900);
+  other.sample(0x84, 600, 100, 50, 0);
+  other.sample(0x04, 600, 100, 50, 0);
+  ASSERT_EQ(importPage(sink, other.bytes, DuplicateRule::MatchByLastProcess, PageContext{5}, state), 0);
+
+  PageWriter closing(6, 2);
+  closing.sample(0x00, 700, 100, 50, 0);
+  for (ImportState fresh : {state, ImportState{}}) {  // also after a new start of the program
+    ASSERT_EQ(importPage(sink, closing.bytes, DuplicateRule::MatchByLastProcess, PageContext{4}, fresh), 0);
+    ASSERT_TRUE(sink.processes[0].end.has_value());
+    EXPECT_EQ(sink.processes[0].end->dateTimeText(), "2026-12-13 10:04:00");
+    EXPECT_FALSE(sink.processes[1].end.has_value());
+  }
+}
+
+TEST(PageImport, APageCutOffByAnInterruptIsReportedAsNotStored) {
+  PageWriter page(0, 2);
+  page.sample(0x84, 700, 100, 50, 0);
+  page.sample(0x04, 700, 100, 50, 0);
+  std::atomic<bool> interrupt{true};
+  PageContext ctx{4};
+  ctx.interrupt = &interrupt;
+  MemorySink sink;
+  ImportState state;
+  EXPECT_EQ(importPage(sink, page.bytes, DuplicateRule::MatchByLastProcess, ctx, state), kImportPageFailed);
 }
 
 TEST(DaysHoursMinutes, RoundTripAndTheDayLimit) {

@@ -267,3 +267,95 @@ TEST(RingImport, DumpFilesOfTheWrongSizeOrMissingGive303) {
   EXPECT_EQ(importDumpFile(sink, dir.path("good.log"), DuplicateRule::MatchByLastProcess, context(), state), 0);
   EXPECT_EQ(sink.samples.size(), 2);
 }
+
+// Records read again in later downloads, and what one controller's import
+// leaves behind, must never change what is stored: the rows equal those of
+// one import of everything the controller recorded.
+
+TEST(RingImport, ARingWithoutAHeaderNeverJoinsTheProcessOfAnEarlierImport) {
+  MemorySink sink;
+  ImportState state;  // one program run: the state outlives each import
+  RingWriter first;
+  process(first, 17, at(8, 0), 3);  // controller 3, still running
+  ASSERT_EQ(importRing(sink, first.image, DuplicateRule::MatchByLastProcess, context(), state), 0);
+
+  // Controller 4's ring holds a restart after a pause, its header long gone.
+  RingWriter other;
+  other.cycle(at(9, 0));
+  other.event(8);
+  for (int i = 0; i < 4; ++i) other.sample(40, 30, 70);
+  ImportContext ctx4 = context();
+  ctx4.controller = 4;
+  ASSERT_EQ(importRing(sink, other.image, DuplicateRule::MatchByLastProcess, ctx4, state), 0);
+  EXPECT_EQ(sink.samples.size(), 3);
+  EXPECT_EQ(times(sink.samplesOf(1)), (QStringList{"08:00:00", "08:01:00", "08:02:00"}));
+}
+
+TEST(RingImport, AnOlderProcessLeftAfterTheWritePositionNeverJoinsTheNewest) {
+  // The controller wrote an older process to the end of the ring and on at
+  // its start, then the newest process after it; the older one's header was
+  // overwritten, what is left of it lies just past the write position and
+  // at the ring's start: a cycle record and a restart, then samples.
+  RingWriter w;
+  w.cycle(at(7, 0));
+  w.event(8);
+  for (int i = 0; i < 20; ++i) w.sample(45, 60, 75);
+  w.event(3);
+  w.sample(45, 61, 75);
+  process(w, 18, at(12, 0), 5);  // the newest process, running
+  w.at += 8;                      // erased ahead of the write position
+  w.cycle(at(5, 0));
+  w.event(8);
+  for (int i = 0; i < 50; ++i) w.sample(40, 50, 70);
+
+  MemorySink sink;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(importWith(sink, w.image), 0);
+    ASSERT_EQ(sink.processes.size(), 1);
+    EXPECT_EQ(times(sink.samples), (QStringList{"12:00:00", "12:01:00", "12:02:00", "12:03:00", "12:04:00"}));
+    EXPECT_FALSE(sink.processes[0].end.has_value());
+  }
+}
+
+// An event sample that the controller dates back to the minute of the
+// regular sample before it, when that sample came in the previous download.
+TEST(RingImport, AnEventSampleInTheMinuteOfTheLastStoredSampleIsStored) {
+  struct Case {
+    int event, detail;
+    bool ends;
+  };
+  for (const Case c : {Case{4, 1, false}, Case{4, 17, false}, Case{7, 1, true}}) {
+    SCOPED_TRACE(testing::Message() << "event " << c.event << " detail " << c.detail);
+    RingWriter before;
+    process(before, 17, at(8, 0), 3);
+    RingWriter after = before;  // the ring kept between the downloads
+    after.event(c.event, c.detail);
+    after.sample(50, 33, 81);
+    MemorySink sink;
+    ASSERT_EQ(importWith(sink, before.image), 0);
+    ASSERT_EQ(importWith(sink, after.image), 0);
+    ASSERT_EQ(times(sink.samples), (QStringList{"08:00:00", "08:01:00", "08:02:00", "08:02:00"}));
+    EXPECT_EQ(sink.samples[3].alarmStatus, c.event);
+    EXPECT_DOUBLE_EQ(sink.samples[3].core, 33.0);
+    EXPECT_EQ(sink.processes[0].end.has_value(), c.ends);
+    // A third read of the same ring adds nothing.
+    ASSERT_EQ(importWith(sink, after.image), 0);
+    EXPECT_EQ(sink.samples.size(), 4);
+  }
+}
+
+TEST(RingImport, AnEndSampleInTheNextDownloadReplacesTheLastSampleOnce) {
+  RingWriter before;
+  process(before, 17, at(8, 0), 3);
+  RingWriter after = before;
+  after.event(3);
+  after.sample(51, 99, 81);
+  MemorySink sink;
+  for (const QByteArray& image : {before.image, after.image, after.image}) ASSERT_EQ(importWith(sink, image), 0);
+  ASSERT_EQ(times(sink.samples), (QStringList{"08:00:00", "08:01:00", "08:02:00"}));
+  EXPECT_EQ(sink.samples[2].alarmStatus, 3);
+  EXPECT_DOUBLE_EQ(sink.samples[2].core, 99.0);
+  ASSERT_TRUE(sink.processes[0].end.has_value());
+  EXPECT_EQ(sink.processes[0].end->timeText(), "08:02:00");
+}

@@ -4,10 +4,12 @@
 #include <QSqlQuery>
 
 #include "store/import/registrationimport.h"
+#include "tests/registration/pagewriter.h"
 #include "tests/registration/ringwriter.h"
 #include "tests/store/storefixture.h"
 
 using registration::DuplicateRule;
+using testing_support::PageWriter;
 using testing_support::RingWriter;
 
 namespace {
@@ -19,11 +21,11 @@ class RegistrationImportTest : public store_testing::ModuleTest {
     controller_ = addController(QStringLiteral("Komora 1"), QStringLiteral("TYP: pvx372"));
   }
 
-  int import(const QByteArray& image, DuplicateRule rule = DuplicateRule::MatchByLastProcess) {
+  int import(const QByteArray& image, DuplicateRule rule = DuplicateRule::MatchByLastProcess, int controller = 0) {
     const QString file = dir_.path(QStringLiteral("dump.log"));
     testing_support::writeFile(file, image);
     registration::ImportContext ctx;
-    ctx.controller = controller_;
+    ctx.controller = controller ? controller : controller_;
     ctx.typeText = QStringLiteral("TYP: pvx372");
     return store::ImportDumpFile(dm(), nullptr, file, rule, ctx);
   }
@@ -122,6 +124,101 @@ TEST_F(RegistrationImportTest, OlderModelPagesContinueAcrossCalls) {
   QSqlQuery q = dm().database().exec(QStringLiteral("SELECT CzasCyklu FROM pro_data ORDER BY Lp DESC LIMIT 1"));
   ASSERT_TRUE(q.next());
   EXPECT_TRUE(q.value(0).toString().startsWith("00:00:05")) << q.value(0).toString().toStdString();  // 5 minutes, d:h:m
+}
+
+// What the tables hold of a process: its samples' times and events, and its end.
+QStringList rowsOf(store::Database& db, qint64 lp) {
+  QStringList out;
+  QSqlQuery q = db.exec(QStringLiteral("SELECT DataGodz, AlarmStatus FROM pro_data WHERE Lp_main = ? ORDER BY Lp"), {lp});
+  while (q.next()) out.append(q.value(0).toString().mid(11, 5) + QLatin1Char('/') + q.value(1).toString());
+  return out;
+}
+
+TEST_F(RegistrationImportTest, AnEndSampleIsStoredAlsoWhenAnotherControllerImportedBetween) {
+  const int other = addController(QStringLiteral("Komora 2"), QStringLiteral("TYP: pvx372"));
+  RingWriter running;
+  process(running, 1, 6, 3, false);
+  ASSERT_EQ(import(running.image), 0);
+  RingWriter second;
+  process(second, 5, 9, 2, false);
+  ASSERT_EQ(import(second.image, DuplicateRule::MatchByLastProcess, other), 0);
+
+  RingWriter ended = running;  // the first controller's ring, kept, with the end
+  ended.event(3);
+  ended.sample(41, 80, 71);
+  ASSERT_EQ(import(ended.image), 0);
+  EXPECT_EQ(rowsOf(dm().database(), 1), (QStringList{"06:00/1", "06:02/0", "06:04/3"}));
+  EXPECT_TRUE(dm().database().scalar("SELECT KoniecDT FROM pro_main WHERE Lp = 1").toString().startsWith(
+      "2026-12-13 06:04:00"));
+  EXPECT_EQ(rowsOf(dm().database(), 2), (QStringList{"09:00/1", "09:02/0"}));
+}
+
+TEST_F(RegistrationImportTest, AnOlderProcessLeftInAWrappedRingNeverJoinsTheNewestNorDoublesIt) {
+  // The newest process follows the end of an older one at the ring's start;
+  // past the write position the older one's earlier records (its header
+  // overwritten): a cycle record, a restart and samples of the day before.
+  RingWriter w;
+  RingWriter::Cycle old;
+  old.day = 12;
+  old.hour = 20;
+  w.cycle(old);
+  w.event(8);
+  for (int i = 0; i < 10; ++i) w.sample(40, 50, 70);
+  process(w, 2, 8, 4, false);
+  w.at += 8;
+  old.hour = 18;
+  w.cycle(old);
+  w.event(8);
+  for (int i = 0; i < 30; ++i) w.sample(40, 50, 70);
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(import(w.image), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pro_main"), 1);
+    EXPECT_EQ(rowsOf(dm().database(), 1), (QStringList{"08:00/1", "08:02/0", "08:04/0", "08:06/0"}));
+    EXPECT_TRUE(dm().database().scalar("SELECT KoniecDT FROM pro_main WHERE Lp = 1").isNull());
+  }
+}
+
+TEST_F(RegistrationImportTest, AStoreFailureEndsTheImportWithNothingOfTheFileStored) {
+  RingWriter w;
+  process(w, 1, 6, 4, true);
+  process(w, 2, 8, 3, false);
+  // The disk gives out at the sixth sample.
+  dm().database().exec(QStringLiteral("CREATE TRIGGER full_disk BEFORE INSERT ON pro_data WHEN NEW.TempBatonu = 11 "
+                                      "AND NEW.DataGodz > '2026-12-13 07' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+  EXPECT_THROW(import(w.image), store::StoreError);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pro_main"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pro_data"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tmp_proc"), 0);
+
+  dm().database().exec(QStringLiteral("DROP TRIGGER full_disk"));
+  ASSERT_EQ(import(w.image), 0);  // the file kept is imported whole later
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pro_main"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pro_data"), 7);
+}
+
+TEST_F(RegistrationImportTest, APageThatDoesNotGoInWholeLeavesNothing) {
+  PageWriter page(0, 2);
+  page.sample(0x84, 700, 100, 50, 0);
+  page.sample(0x04, 701, 100, 50, 0);
+  page.sample(0x04, 702, 100, 50, 0);
+  registration::PageContext ctx;
+  ctx.controller = controller_;
+
+  dm().database().exec(QStringLiteral("CREATE TRIGGER full_disk BEFORE INSERT ON pro_data WHEN NEW.TempKomory > 70.15 "
+                                      "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+  EXPECT_EQ(store::ImportPage(dm(), page.bytes, ctx), registration::kImportPageFailed);
+  dm().database().exec(QStringLiteral("DROP TRIGGER full_disk"));
+  std::atomic<bool> interrupt{true};  // "Przerwij" while the page goes in
+  ctx.interrupt = &interrupt;
+  EXPECT_EQ(store::ImportPage(dm(), page.bytes, ctx), registration::kImportPageFailed);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pro_main"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pro_data"), 0);
+
+  interrupt = false;
+  ASSERT_EQ(store::ImportPage(dm(), page.bytes, ctx), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pro_data"), 3);
 }
 
 }  // namespace
