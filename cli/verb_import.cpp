@@ -41,9 +41,12 @@ int import(const QStringList& args) {
     try {
       result = store::ImportDumpFile(*dm, nullptr, file, rule, ctx);
     } catch (const store::StoreError& e) {
-      // Nothing of this file was stored; the next one may still go in.
+      // Nothing of this file was stored. The files after it stay out too:
+      // their newer samples stored first would keep this one's older samples
+      // out for good when it is imported again.
       cli::err(QStringLiteral("%1: %2").arg(file, e.text()));
-      result = kwzlink::rc::DownloadImage;
+      cli::out(QStringLiteral("%1\t%2").arg(file).arg(kwzlink::rc::DownloadImage));
+      return 1;
     }
     cli::out(QStringLiteral("%1\t%2").arg(file).arg(result));
     if (result != 0) status = 1;
