@@ -9,6 +9,19 @@ namespace {
 
 DateTime plusMinutes(const DateTime& t, int minutes) { return t.addMs(std::int64_t{minutes} * 60'000); }
 
+// The event a sample stores: what the cycle record before it flags, unless
+// it is the process's first or carries an alarm; the pause flag only where
+// nothing else is said.
+int sampleEvent(int cycleFlags, bool first, int alarm, bool paused) {
+  int event = 0;
+  if (cycleFlags & pages::kCycleSetValuesChanged) event = 9;
+  if (cycleFlags & pages::kCyclePowerRestart) event = 10;
+  if (first) event = 1;
+  if (alarm) event = 100 + alarm;
+  if (event == 0 && paused) event = 4;
+  return event;
+}
+
 }  // namespace
 
 PageRecording::PageRecording(PageMemory& memory) : memory_(memory) {
@@ -35,7 +48,7 @@ void PageRecording::room(int bytes, const ProcessMoment& m, const DateTime& firs
   memory_.open(pages::pageHeader(firstSample, m.interval, m.program, m.sequence));
 }
 
-void PageRecording::writeCycle(const ProcessMoment& m, int flags) {
+void PageRecording::cycleRecord(const ProcessMoment& m, int flags) {
   pages::CycleFields c;
   c.cycle = m.cycle;
   c.phase = m.phase;
@@ -45,11 +58,18 @@ void PageRecording::writeCycle(const ProcessMoment& m, int flags) {
   c.setCoreTenths = m.setCore * 10;
   c.setHumidity = m.setHumidity;
   c.time = m.time;
-  c.flags = flags;
-  // A cycle record never ends a page: the sample it stands for goes with it.
-  room(pages::kCycleBytes + pages::kSampleBytes, m, next_);
-  memory_.append(pages::cycleRecord(c));
+  c.flags = flags | (waiting_ ? waiting_->flags : 0);
+  waiting_ = c;
   if (flags & pages::kCycleRestarts) elapsed_ = 0;
+}
+
+// Writes the waiting cycle record, if any, on the page that will take the
+// `recordAfter` bytes of the record it stands for.
+void PageRecording::writeWaitingCycle(const ProcessMoment& m, int recordAfter) {
+  if (!waiting_) return;
+  room(pages::kCycleBytes + recordAfter, m, next_);
+  memory_.append(pages::cycleRecord(*waiting_));
+  waiting_.reset();
 }
 
 void PageRecording::started(const ProcessMoment& m, bool) {
@@ -64,7 +84,7 @@ void PageRecording::started(const ProcessMoment& m, bool) {
   next_ = m.time;
   elapsed_ = 0;
   memory_.open(pages::pageHeader(m.time, m.interval, m.program, m.sequence));
-  writeCycle(m, pages::kCycleRestarts);
+  cycleRecord(m, pages::kCycleRestarts);
   sample(m);
 }
 
@@ -89,10 +109,11 @@ void PageRecording::sample(const ProcessMoment& m) {
   s.setHumidity = m.setHumidity;
   s.setMinutes = std::min(m.setMinutes / 60, 255) * 60 + m.setMinutes % 60;
   s.elapsedMinutes = elapsed_;
-  s.event = alarm ? 100 + alarm : first ? 1 : m.paused ? 4 : 0;
+  s.event = sampleEvent(waiting_ ? waiting_->flags : 0, first, alarm, m.paused);
   p.samples.append(s);
   serials_.emplace_back(static_cast<int>(truth_.size()) - 1, static_cast<int>(p.samples.size()) - 1);
 
+  writeWaitingCycle(m, pages::kSampleBytes);
   room(pages::kSampleBytes, m, next_);
   memory_.append(
       pages::sampleRecord(alarm, s.chamberTenths, s.coreTenths, std::clamp(m.humidity, 0, 255), flags, s.smokeTenths),
@@ -106,10 +127,10 @@ void PageRecording::cycleStarted(const ProcessMoment& m, int event) {
   p.events.append({m.time, event, 0});
   switch (event) {
     case 2:
-      writeCycle(m, pages::kCycleRestarts);
+      cycleRecord(m, pages::kCycleRestarts);
       break;
     case 9:
-      writeCycle(m, pages::kCycleSetValuesChanged);
+      cycleRecord(m, pages::kCycleSetValuesChanged);
       break;
     case 8:
       // After a pause the samples went on with the pause flag; after STOP
@@ -120,23 +141,28 @@ void PageRecording::cycleStarted(const ProcessMoment& m, int event) {
       open_ = true;
       next_ = m.time;
       memory_.open(pages::pageHeader(m.time, m.interval, m.program, m.sequence));
-      writeCycle(m, event == 10 ? pages::kCyclePowerRestart : 0);
+      cycleRecord(m, event == 10 ? pages::kCyclePowerRestart : 0);
       break;
     default:
-      writeCycle(m, 0);
+      cycleRecord(m, 0);
       break;
   }
 }
 
 void PageRecording::interrupted(const ProcessMoment& m, int event, int detail) {
   truth_.back().events.append({m.time, event, detail});
-  // A pause shows in the flags of the samples that follow; STOP closes the process.
+  // A pause shows in the flags of the samples that follow; STOP closes the
+  // process. A cycle record still waiting goes on the restart's page: what it
+  // says (a new cycle's elapsed time from 0, new set values) holds for the
+  // samples there.
   if (event == 7) close(m);
 }
 
 void PageRecording::ended(const ProcessMoment& m, int event) {
   truth_.back().events.append({m.time, event, 0});
   close(m);
+  // No sample of this process comes for it to stand for.
+  waiting_.reset();
 }
 
 void PageRecording::close(const ProcessMoment& m) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <optional>
 #include <vector>
 
 #include "sim/pagememory.h"
@@ -12,9 +13,21 @@
 // with the standing alarm number; a page holds consecutive samples only, so
 // the header's time (the page's first sample) and the interval give every
 // sample's time. Cycle changes, set value changes and the restart after a
-// power failure write cycle records; the end (also STOP) writes a closing
+// power failure make cycle records; the end (also STOP) writes a closing
 // record with the values at the end. A power failure or a restart after
 // STOP opens a new page, since the samples no longer follow one another.
+//
+// A cycle record goes into the page together with the sample it stands for
+// (the next one): a reader takes what a cycle record says for the record
+// right after it, on the same page, and reads a cycle record after a cycle
+// record as a sample. So changes that come before the next sample make one
+// record (the latest values, all their flags), and neither a page the PC
+// took in between nor STOP parts a record from its sample.
+//
+// The sample after a cycle record carries the event its flags name (10 power
+// restored over 9 set values changed), the first sample of a process 1, a
+// sample with an alarm number 100 + the alarm; a paused sample that none of
+// these applies to carries 4.
 namespace sim {
 
 class PageRecording final : public Recording {
@@ -38,7 +51,8 @@ class PageRecording final : public Recording {
 
  private:
   void room(int bytes, const ProcessMoment& m, const DateTime& firstSample);
-  void writeCycle(const ProcessMoment& m, int flags);
+  void cycleRecord(const ProcessMoment& m, int flags);
+  void writeWaitingCycle(const ProcessMoment& m, int recordAfter);
   void close(const ProcessMoment& m);
   static int tenths(double degrees, bool missing);
 
@@ -46,6 +60,8 @@ class PageRecording final : public Recording {
   bool open_ = false;  // a process is being recorded (not ended or stopped)
   DateTime next_;      // time of the next sample
   int elapsed_ = 0;    // elapsed cycle time as the pages tell it
+  // The cycle record that waits for the sample it stands for.
+  std::optional<pages::CycleFields> waiting_;
   QList<RecordedProcess> truth_;
   std::vector<std::pair<int, int>> serials_;
 };

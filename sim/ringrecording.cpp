@@ -177,7 +177,13 @@ void RingRecording::ended(const ProcessMoment& m, int event) {
   last.inMemory = kept;
   p.end = at;
   // The last serial is the last sample: samples go to the open process only.
-  Entry e = entry(Kind::End, m, static_cast<int>(serials_.size()) - 1);
+  const int serial = static_cast<int>(serials_.size()) - 1;
+  // A sample still waiting in the side buffer is stored first and then
+  // overwritten by the end sample: whatever its records say, the truth is the
+  // end sample's.
+  for (Entry& waiting : pending_)
+    if (waiting.serial == serial) waiting.ownsTruth = false;
+  Entry e = entry(Kind::End, m, serial);
   e.cycle = cycleFields(m, cursor_, elapsedAt(cursor_));
   e.event = event;
   push(e);
@@ -225,7 +231,7 @@ void RingRecording::write(const Entry& e) {
     words += ring::headerRecord(e.header);
     words += ring::cycleRecord(e.cycle);
     words += ring::eventWord(e.kind == Kind::Start ? e.event : 12, e.kind == Kind::Start ? e.detail : 0);
-    if (e.kind == Kind::Sample && e.serial >= 0) {
+    if (e.kind == Kind::Sample && e.serial >= 0 && e.ownsTruth) {
       // The repeated header's event is the one this sample carries.
       const auto [p, s] = serials_[e.serial];
       truth_[p].samples[s].event = 12;

@@ -74,6 +74,9 @@ class RingRecording final : public Recording {
     int event = 0;
     int detail = 0;
     QByteArray sampleWord;
+    // The truth sample at `serial` is still the one this entry records: an
+    // end sample queued behind it takes its place.
+    bool ownsTruth = true;
   };
 
   ring::CycleFields cycleFields(const ProcessMoment& m, const DateTime& at, int elapsed) const;

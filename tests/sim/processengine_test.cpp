@@ -297,6 +297,7 @@ TEST_F(Engine, PagesAfterStopAndPowerFailureStartAfresh) {
     events << r.event;
   }
   EXPECT_EQ(minutes, (QList<int>{0, 2, 4, 6, 9, 11, 13, 15, 25, 27, 29}));
-  EXPECT_EQ(events, (QList<int>{1, 0, 0, 0, 0, 0, 112, 0, 0, 0, 0}));
+  // The sample after the power came back carries the event its cycle record flags.
+  EXPECT_EQ(events, (QList<int>{1, 0, 0, 0, 0, 0, 112, 0, 10, 0, 0}));
   EXPECT_EQ(c.recorded()[0].end, at(10, 6));
 }

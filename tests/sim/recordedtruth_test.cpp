@@ -1,0 +1,185 @@
+// The ground truth against the real decoder: a simulated controller goes
+// through a situation, the PC downloads and imports what it recorded, and
+// what is stored must be exactly what recorded() says.
+#include <gtest/gtest.h>
+
+#include "tests/sim/importbench.h"
+
+using namespace sim;
+using simtest::ImportBench;
+
+namespace {
+
+DateTime at(int hour, int minute) { return DateTime::fromParts(2026, 6, 10, hour, minute).value(); }
+
+// Program 2: 20 minutes at 70 °C, 30 minutes at 90 °C, then a long third cycle.
+RecorderSettings settings(int interval) {
+  RecorderSettings s;
+  s.programs = {*parseProgram(QStringLiteral("2:20/70/60/40;30/90/80/20/2;1200/60/50/0/3"), nullptr)};
+  s.interval = interval;
+  return s;
+}
+
+testing::AssertionResult importedAsRecorded(const ImportBench& b) {
+  const QString difference = b.difference();
+  if (difference.isEmpty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << difference.toStdString();
+}
+
+// The recorded sample of the last process at `t`.
+std::optional<RecordedSample> sampleAt(const ImportBench& b, const DateTime& t) {
+  for (const RecordedSample& s : b.recorded().last().samples)
+    if (s.time == t) return s;
+  return std::nullopt;
+}
+
+// --- the ring: an end sample that waited in the side buffer -------------
+
+struct HeldEnd {
+  const char* name;
+  bool protocol1;  // else protocol 0, cleared after each read
+  const char* command;
+  int event;
+};
+
+void PrintTo(const HeldEnd& c, std::ostream* os) { *os << c.name; }
+
+class HeldEndSample : public testing::TestWithParam<HeldEnd> {};
+
+}  // namespace
+
+// While the PC reads, a sample and the end come; when the buffer is
+// released, the sample goes in behind the process's header repeated with
+// event 12 (the ring was erased, or the header lies in another block than
+// the next download starts from), and the end sample replaces it: what is
+// stored at that time is the end sample, with 3 or 6.
+TEST_P(HeldEndSample, KeepsTheEndEvent) {
+  const HeldEnd c = GetParam();
+  ImportBench b(QLatin1String(c.protocol1 ? "pvx372" : "pvx5300"), settings(1), at(10, 0));
+  b.command("start");
+  const auto sampleAndEnd = [&] {
+    b.runMinutes(1);
+    b.command(c.command);
+  };
+  if (c.protocol1) {
+    b.runMinutes(1100);  // some 1100 words: the write position is in the second block
+    b.downloadProtocol1(sampleAndEnd);
+  } else {
+    b.runMinutes(5);
+    b.downloadProtocol0(true, sampleAndEnd);
+  }
+  const DateTime end = b.now();
+  b.runMinutes(2);
+  if (c.protocol1)
+    b.downloadProtocol1();
+  else
+    b.downloadProtocol0(true);
+
+  const RecordedProcess p = b.recorded().last();
+  EXPECT_EQ(p.end, end);
+  EXPECT_EQ(p.samples.last().time, end);
+  EXPECT_EQ(p.samples.last().event, c.event);
+  EXPECT_TRUE(importedAsRecorded(b));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ring, HeldEndSample,
+                         testing::Values(HeldEnd{"Cleared", false, "end", 3},
+                                         HeldEnd{"ClearedManualEnd", false, "manual-end", 6},
+                                         HeldEnd{"BlockTaken", true, "end", 3},
+                                         HeldEnd{"BlockTakenManualEnd", true, "manual-end", 6}),
+                         [](const testing::TestParamInfo<HeldEnd>& info) { return std::string(info.param.name); });
+
+// --- the pages: what a cycle record says goes to the sample after it ------
+
+namespace {
+
+struct PageEvent {
+  const char* name;
+  int interval;
+  std::vector<const char*> commands;  // at 10:05, one after another
+  int sampleMinute;                   // the sample after them, at 10:mm
+  int event;
+};
+
+void PrintTo(const PageEvent& c, std::ostream* os) { *os << c.name; }
+
+class PageSampleEvent : public testing::TestWithParam<PageEvent> {};
+
+}  // namespace
+
+// The reader gives the sample after a cycle record the event its flags name
+// (10 over 9), unless the sample carries an alarm (100 + alarm); the pause
+// flag counts only where nothing else is said.
+TEST_P(PageSampleEvent, FollowsTheCycleRecordFlags) {
+  const PageEvent c = GetParam();
+  ImportBench b(QStringLiteral("tdz6000"), settings(c.interval), at(10, 0));
+  b.command("start");
+  b.runTo(at(10, 5));
+  for (const char* command : c.commands) b.command(command);
+  b.runTo(at(10, 30));
+  b.command("end");
+  b.runMinutes(1);
+  b.downloadPages();
+
+  const auto sample = sampleAt(b, at(10, c.sampleMinute));
+  ASSERT_TRUE(sample);
+  EXPECT_EQ(sample->event, c.event);
+  EXPECT_TRUE(importedAsRecorded(b));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageSampleEvent,
+    testing::Values(PageEvent{"SetValues", 1, {"set-values 75/65/45"}, 6, 9},
+                    PageEvent{"SetValuesBetweenSamples", 2, {"set-values 75/65/45"}, 6, 9},
+                    PageEvent{"PowerBack", 1, {"power-fail 3"}, 8, 10},
+                    PageEvent{"SetValuesThenPowerFailure", 2, {"set-values 75/65/45", "power-fail 3"}, 8, 10},
+                    PageEvent{"SetValuesThenPause", 2, {"set-values 75/65/45", "pause 3", "restart"}, 6, 9},
+                    PageEvent{"SetValuesThenAlarm", 2, {"set-values 75/65/45", "alarm 7"}, 6, 107}),
+    [](const testing::TestParamInfo<PageEvent>& info) { return std::string(info.param.name); });
+
+// --- the pages: a cycle record stays with its sample ----------------------
+
+// A reader takes a cycle record for the sample right after it on the same
+// page: one taken apart from it (the PC took the page in between, STOP came
+// in between) or followed by another cycle record would give the samples
+// after it the old set values and elapsed time, or end the page's reading.
+TEST(PageCycleRecord, StaysWithItsSample) {
+  struct Case {
+    const char* name;
+    int interval;
+    std::function<void(ImportBench&)> run;
+  };
+  const Case cases[] = {
+      {"the PC takes the page between the change and its sample", 2,
+       [](ImportBench& b) {
+         b.runTo(at(10, 17));
+         b.command("set-values 75/65/45");
+         b.downloadPages();
+       }},
+      {"set values change, then the cycle, before one sample", 2,
+       [](ImportBench& b) {
+         b.runTo(at(10, 19));
+         b.command("set-values 75/65/45");
+         b.runTo(at(10, 20));  // the second cycle begins
+       }},
+      {"STOP between a new cycle and its sample", 3,
+       [](ImportBench& b) {
+         b.runTo(at(10, 20));  // the second cycle begins; the next sample is due at 10:21
+         b.command("stop");
+         b.runTo(at(10, 40));
+         b.command("restart");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportBench b(QStringLiteral("tdz6000"), settings(c.interval), at(10, 0));
+    b.command("start");
+    c.run(b);
+    b.runTo(at(11, 0));
+    b.command("end");
+    b.runMinutes(1);
+    b.downloadPages();
+    EXPECT_GE(b.recorded().last().samples.size(), 12);
+    EXPECT_TRUE(importedAsRecorded(b));
+  }
+}
