@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // Files are written whole or not at all: the bytes go to a temporary file in
 // the same directory, which is flushed and then renamed over the target. A
@@ -9,6 +10,20 @@
 namespace files {
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// As writeWhole, and then the file and its directory are synced: once this
+// returns true, the file is on the disk under its name, whole, even if the
+// power fails the next moment. For data that another copy is let go for.
+bool writeWholeSynced(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// The file's bytes to the disk.
+bool syncFile(const QString& path, QString* error = nullptr);
+// The directory's entries to the disk: a name created, renamed or removed
+// there survives a power cut only after this.
+bool syncDirectory(const QString& directory, QString* error = nullptr);
+
+// Told the path of every sync that succeeded, on the thread that made it;
+// tests follow with it what was made durable, and when. Empty: nobody.
+void setSyncObserver(std::function<void(const QString& path)> observer);
 
 enum class ReadStatus { Ok, Missing, Failed };
 ReadStatus readAll(const QString& path, QByteArray* bytes, QString* error = nullptr);
