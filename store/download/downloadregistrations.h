@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "link/resultcode.h"
 #include "platform/serialport.h"
@@ -54,22 +55,31 @@ struct ReadOutcome {
   bool imageComplete = false;
 };
 
+// Called by a ring reader once the image is complete, before the controller
+// is told it may let go of the data: true when the image is safe on the PC.
+// False keeps the data in the controller (no clearing, no closing requests)
+// and ends the read with 301.
+using KeepImage = std::function<bool()>;
+
 DownloadOutcome DownloadRegistrations(const DownloadJob& job, RegistrationImporter& importer);
 
 // What the import of this download's data is told: the controller, its
 // record's type text, the window and the progress counters as they are now.
 registration::ImportContext importContextOf(const DownloadJob& job);
 
-// Protocol 0: lock, 64 reads of 512 bytes, clear when the controller's
-// flag says so, unlock. The lock is released whatever happens once it was
-// taken, because a controller left locked stops recording.
-ReadOutcome ReadProtocol0(const DownloadJob& job, QByteArray& image);
-// Protocol 1: the blocks of `range` (function 0x44), then the two closing
-// requests.
-ReadOutcome ReadProtocol1(const DownloadJob& job, BlockRange range, QByteArray& image);
+// Protocol 0: lock, 64 reads of 512 bytes, the image kept, clear when the
+// controller's flag says so, unlock. The lock is released whatever happens
+// once it was taken, because a controller left locked stops recording.
+ReadOutcome ReadProtocol0(const DownloadJob& job, QByteArray& image, const KeepImage& keep);
+// Protocol 1: the blocks of `range` (function 0x44), the image kept, then
+// the two closing requests.
+ReadOutcome ReadProtocol1(const DownloadJob& job, BlockRange range, QByteArray& image, const KeepImage& keep);
 // tdz6000: the pages after `readPos` up to `writePos` (wrapping at 4096),
 // each imported at once, then the controller's read position set to the
-// last page stored.
+// last page stored, but never onto the write position: the controller is
+// still filling that page, so it stays unread (the position goes to the page
+// before it) and is read again next time. Equal positions read nothing (-1);
+// a position outside 0..4095 is a bad answer (2).
 ResultCode ReadPages(const DownloadJob& job, int readPos, int writePos, RegistrationImporter& importer);
 
 }  // namespace store

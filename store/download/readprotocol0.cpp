@@ -56,7 +56,7 @@ bool lockMayBeSet(ResultCode r) { return r == rc::BadConfirmation || r == rc::No
 
 }  // namespace
 
-ReadOutcome ReadProtocol0(const DownloadJob& job, QByteArray& image) {
+ReadOutcome ReadProtocol0(const DownloadJob& job, QByteArray& image, const KeepImage& keep) {
   DownloadProgress& progress = DownloadProgress::instance();
   ReadOutcome out;
   out.result = retryExchange(kAttempts, [&] { return WriteLockWord(job.port, job.address, true); });
@@ -80,7 +80,10 @@ ReadOutcome ReadProtocol0(const DownloadJob& job, QByteArray& image) {
   }
   out.imageComplete = true;
 
-  if (job.clearBuffer) {
+  // The buffer is cleared only once the PC holds the image safely; without
+  // that the controller is just unlocked and keeps its records.
+  const bool kept = keep();
+  if (kept && job.clearBuffer) {
     out.result =
         retryExchange(kAttempts, [&] { return SendCommandTelegram(job.port, job.address, telegram::ClearBuffer, 0); });
     if (out.result == rc::Interrupted) return out;
@@ -89,6 +92,7 @@ ReadOutcome ReadProtocol0(const DownloadJob& job, QByteArray& image) {
   out.result = retryExchange(kAttempts, [&] { return WriteLockWord(job.port, job.address, false); });
   // Eight refused unlocks are enough; only an interrupted one is tried again.
   if (out.result != rc::Interrupted) lock.done();
+  if (!kept) out.result = rc::DownloadImage;
   return out;
 }
 

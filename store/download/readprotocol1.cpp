@@ -23,7 +23,7 @@ constexpr int kDataInAnswer = 3;  // address, function, block; the CRC follows t
 
 }  // namespace
 
-ReadOutcome ReadProtocol1(const DownloadJob& job, BlockRange range, QByteArray& image) {
+ReadOutcome ReadProtocol1(const DownloadJob& job, BlockRange range, QByteArray& image, const KeepImage& keep) {
   ControllerLink& l = ControllerLink::instance();
   DownloadProgress& progress = DownloadProgress::instance();
   ReadOutcome out;
@@ -48,6 +48,12 @@ ReadOutcome ReadProtocol1(const DownloadJob& job, BlockRange range, QByteArray& 
     ++block;
   }
   out.imageComplete = true;
+  // The closing requests let the controller move its read position past
+  // the data: only once the PC holds it safely.
+  if (!keep()) {
+    out.result = rc::DownloadImage;
+    return out;
+  }
 
   // The two closing requests share nine attempts; the final one always gets
   // at least one.

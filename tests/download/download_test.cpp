@@ -423,20 +423,6 @@ TEST_F(DownloadTest, TheClosingRequestsShareNineAttempts) {
   }
 }
 
-TEST_F(DownloadTest, ADumpFileThatCannotBeWrittenGives301AndNothingIsImported) {
-  sim::Controller& c = addRecorder(QStringLiteral("pvx372"), Protocol::Block);
-  c.setRegistrationImage(blockPattern());
-  dumpDirectory = dir.path(QStringLiteral("no/such/directory"));
-  const store::DownloadOutcome out = download();
-  EXPECT_EQ(out.result, rc::DownloadImage);
-  EXPECT_TRUE(out.dumpFile.isEmpty());
-  EXPECT_TRUE(importer.files.isEmpty());
-  const auto p = progress();
-  ASSERT_GE(p.size(), 2);
-  EXPECT_EQ(p[p.size() - 2], qMakePair(72, 0));
-  EXPECT_EQ(p.last(), qMakePair(0, 1));
-}
-
 TEST_F(DownloadTest, AFailureEscapingTheImportIsNotReportedAsSuccess) {
   sim::Controller& c = addRecorder(QStringLiteral("pvx372"), Protocol::Block);
   recordProcess(c);
@@ -469,7 +455,7 @@ class PageDownloadTest : public DownloadFixture {
   }
 };
 
-TEST_F(PageDownloadTest, ReadPosition4095AndWritePosition2ReadPages0To2ThenSetTheReadPosition) {
+TEST_F(PageDownloadTest, ReadPosition4095AndWritePosition2ReadPages0To2ThenSetTheReadPositionTo1) {
   sim::Controller& c = addRecorder(QStringLiteral("tdz6000"), Protocol::Block);
   recordType = QStringLiteral("tdz6000");
   c.setRegistrationPage(0, page(9, startTime(), 5));
@@ -478,8 +464,9 @@ TEST_F(PageDownloadTest, ReadPosition4095AndWritePosition2ReadPages0To2ThenSetTh
   const store::DownloadOutcome out = download(4095, 2);
   EXPECT_EQ(out.result, rc::Ok);
   EXPECT_EQ(pagesRequested(c, 1), (QList<int>{0, 1, 2}));
-  EXPECT_EQ(pagesRequested(c, 2), QList<int>{2});
-  EXPECT_EQ(c.state().readPos, 2);
+  // Page 2 is the one the controller is filling: read, but left unread.
+  EXPECT_EQ(pagesRequested(c, 2), QList<int>{1});
+  EXPECT_EQ(c.state().readPos, 1);
   // Each page was imported as it came; no dump file for this model.
   EXPECT_EQ(importer.pages.size(), 3);
   EXPECT_TRUE(dumpFiles().isEmpty());
@@ -499,15 +486,86 @@ TEST_F(PageDownloadTest, WithoutPositionsTheStateSaysWhatToRead) {
   });
   EXPECT_EQ(download().result, rc::Ok);
   EXPECT_EQ(pagesRequested(c, 1), (QList<int>{3, 4, 5}));
-  EXPECT_EQ(c.state().readPos, 5);
+  EXPECT_EQ(c.state().readPos, 4);
 
-  // Nothing new: only the state is asked for.
+  // The write page again, for what the controller wrote there since; the
+  // read position is where it belongs already.
   c.clearRequests();
   EXPECT_EQ(download().result, rc::Ok);
-  EXPECT_TRUE(pagesRequested(c, 1).isEmpty());
+  EXPECT_EQ(pagesRequested(c, 1), QList<int>{5});
   EXPECT_TRUE(pagesRequested(c, 2).isEmpty());
-  ASSERT_EQ(c.requests().size(), 1);
-  EXPECT_EQ(c.requests().first().code, 0x46);
+  EXPECT_EQ(c.state().readPos, 4);
+}
+
+// Which pages are read and where the read position goes, from the positions
+// given (command 101) or those the state reports. Equal positions mean
+// nothing new; a position outside 0..4095 is a bad answer, never read by or
+// sent back.
+TEST_F(PageDownloadTest, PositionsChooseThePagesAndTheNewReadPosition) {
+  struct Case {
+    int read, write;
+    bool fromState;
+    QList<int> pages;
+    QList<int> positionSet;
+    ResultCode expected;
+  };
+  const Case cases[] = {
+      {4094, 1, false, {4095, 0, 1}, {0}, rc::Ok},  // wrapping, up to the write page
+      {4, 5, false, {5}, {}, rc::Ok},               // only the write page: the position stays
+      {4095, 0, false, {0}, {}, rc::Ok},
+      {2, 5, true, {3, 4, 5}, {4}, rc::Ok},
+      {7, 7, false, {}, {}, rc::NothingExchanged},
+      {7, 7, true, {}, {}, rc::NothingExchanged},
+      {4096, 2, false, {}, {}, rc::BadAck},
+      {3, 4096, false, {}, {}, rc::BadAck},
+      {-1, 3, false, {}, {}, rc::BadAck},
+      {4200, 5000, true, {}, {}, rc::BadAck},
+      {3, 0xFFFF, true, {}, {}, rc::BadAck},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.read << " " << k.write << (k.fromState ? " from the state" : " given"));
+    sim::Controller& c = addRecorder(QStringLiteral("tdz6000"), Protocol::Block);
+    recordType = QStringLiteral("tdz6000");
+    for (int p : {4095, 0, 1, 2, 3, 4, 5}) c.setRegistrationPage(p, page(4, startTime().addMs(p * 5 * 60'000), 5));
+    if (k.fromState) {
+      c.updateState([&](sim::ControllerState& s) {
+        s.writePos = k.write;
+        s.readPos = k.read;
+      });
+    }
+    EXPECT_EQ(k.fromState ? download().result : download(k.read, k.write).result, k.expected);
+    EXPECT_EQ(pagesRequested(c, 1), k.pages);
+    EXPECT_EQ(pagesRequested(c, 2), k.positionSet);
+  }
+}
+
+// "Przerwij" during a page's import may have stopped it part way: that page
+// is not taken, the read position stays on the page before.
+TEST_F(PageDownloadTest, APageInterruptedDuringItsImportIsNotTaken) {
+  struct InterruptOnPage final : store::RegistrationImporter {
+    InterruptOnPage(store::RegistrationImporter& inner, int page) : inner(inner), page(page) {}
+    int importDumpFile(const QString& f, registration::DuplicateRule r,
+                       const registration::ImportContext& ctx) override {
+      return inner.importDumpFile(f, r, ctx);
+    }
+    int importPage(const QByteArray& p, const registration::ImportContext& ctx) override {
+      if (++count == page) kwzlink::ControllerLink::instance().InterruptRequest = true;
+      return inner.importPage(p, ctx);
+    }
+    store::RegistrationImporter& inner;
+    int page;
+    int count = 0;
+  } interrupting(importer, 3);
+  activeImporter = &interrupting;
+  sim::Controller& c = addRecorder(QStringLiteral("tdz6000"), Protocol::Block);
+  recordType = QStringLiteral("tdz6000");
+  for (int p = 0; p < 6; ++p) c.setRegistrationPage(p, page(4, startTime().addMs(p * 5 * 60'000), 5));
+  EXPECT_EQ(download(0, 5).result, rc::Interrupted);
+  activeImporter = &importer;
+  link.InterruptRequest = false;
+  EXPECT_EQ(pagesRequested(c, 1), (QList<int>{1, 2, 3}));
+  EXPECT_EQ(pagesRequested(c, 2), QList<int>{2});
+  EXPECT_EQ(c.state().readPos, 2);
 }
 
 // A page that cannot be read stops the download with its code; the

@@ -5,6 +5,7 @@
 
 #include "link/registrationbuffer.h"
 #include "link/twatekrs.h"
+#include "sim/program.h"
 #include "store/download/progress.h"
 
 namespace download_testing {
@@ -62,6 +63,22 @@ sim::Controller& DownloadFixture::addRecorder(const QString& type, sim::Protocol
   return *controller;
 }
 
+void DownloadFixture::attachRecorder(sim::Controller& c, const QStringList& programs) {
+  const DateTime now = clock.now();
+  c.updateState([&](sim::ControllerState& s) {
+    s.clock = sim::SimClock::fromDateTime(now);
+    s.clockRunning = true;
+  });
+  sim::RecorderSettings settings;
+  for (const QString& text : programs) {
+    QString error;
+    const auto program = sim::parseProgram(text, &error);
+    EXPECT_TRUE(program) << error.toStdString();
+    if (program) settings.programs.append(*program);
+  }
+  c.setRecorder(settings);
+}
+
 store::DownloadOutcome DownloadFixture::download(int readPos, int writePos) {
   const store::DownloadJob job{port(),     address,      9600,    link.Current.protocol, recordType,
                                readPos,    writePos,     &window, link.Current.id,       link.Current.clearBuffer,
@@ -87,7 +104,11 @@ kwzlink::ResultCode DownloadFixture::runThread(int command, std::intptr_t parame
 }
 
 QStringList DownloadFixture::dumpFiles() const {
-  return QDir(dumpDirectory).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+  return QDir(dumpDirectory).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name);
+}
+
+QStringList DownloadFixture::pendingMarks() const {
+  return QDir(dumpDirectory).entryList({QStringLiteral("*.pending")}, QDir::Files, QDir::Name);
 }
 
 QList<QPair<int, int>> DownloadFixture::progress() {

@@ -30,12 +30,19 @@ class DownloadFixture : public linktest::LinkFixture {
   // cases starts every case on a fresh one.
   sim::Controller& addRecorder(const QString& type, sim::Protocol protocol, bool clearBuffer = true);
 
+  // Starts the controller's clock at the fixture's time and attaches a
+  // recorder with these programs ("N:MIN/CHAMBER/CORE/HUMIDITY;...@PRODUCT"),
+  // so tests start and end processes on it.
+  void attachRecorder(sim::Controller& c, const QStringList& programs);
+
   // DownloadRegistrations on the fixture's port, as the worker thread calls it.
   store::DownloadOutcome download(int readPos = 0, int writePos = 0);
   // A worker-thread command as a window starts it, waited for (bounded).
   kwzlink::ResultCode runThread(int command, std::intptr_t parameter = 0);
 
+  // The dump files ("*.log", as the windows list them) and the pending marks.
   QStringList dumpFiles() const;
+  QStringList pendingMarks() const;
   QByteArray dump(const QString& path) const { return testing_support::readFile(path); }
   // The progress messages (value, stage) posted so far.
   QList<QPair<int, int>> progress();

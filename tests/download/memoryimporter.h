@@ -20,6 +20,7 @@ class MemoryImporter final : public store::RegistrationImporter {
     files.append(file);
     contexts.append(ctx);
     if (throwOnImport) throw std::runtime_error("the tables went away");
+    if (failWith != 0) return failWith;
     return registration::importDumpFile(sink, file, rule, ctx, state);
   }
   int importPage(const QByteArray& page, const registration::ImportContext& ctx) override {
@@ -35,6 +36,7 @@ class MemoryImporter final : public store::RegistrationImporter {
   QList<registration::ImportContext> contexts;
   QList<QByteArray> pages;
   bool throwOnImport = false;
+  int failWith = 0;  // a dump file's import gives this, storing nothing, when not 0
 };
 
 }  // namespace download_testing
