@@ -1,5 +1,6 @@
 #include "store/import/tablesink.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include "store/engine/sqlvalue.h"
@@ -47,8 +48,40 @@ bool unlessThereAlready(Write&& write) {
 
 }  // namespace
 
+QSqlQuery& TableSink::Statement::run(const QVariantList& binds) {
+  if (!query_) {
+    query_ = std::make_unique<QSqlQuery>(sink_.connection_);
+    query_->setForwardOnly(true);
+    if (!query_->prepare(sql_)) throw sink_.db_.translate(query_->lastError(), table_);
+  }
+  query_->finish();
+  for (int i = 0; i < binds.size(); ++i) query_->bindValue(i, binds[i]);
+  if (!query_->exec()) throw sink_.db_.translate(query_->lastError(), table_);
+  return *query_;
+}
+
 TableSink::TableSink(Database& db, std::unique_ptr<Dataset> processTable)
-    : db_(db), processes_(std::move(processTable)) {}
+    : db_(db),
+      connection_(db.connection()),
+      processes_(std::move(processTable)),
+      insertSample_(*this,
+                    QStringLiteral("INSERT INTO \"pro_data\" (\"Lp_main\", ") + kSampleColumns +
+                        QStringLiteral(", \"Temp_Smoke\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    QStringLiteral("pro_data")),
+      newestSample_(*this, QStringLiteral("SELECT ") + kSampleColumns +
+                               QStringLiteral(", \"Temp_Smoke\" FROM \"pro_data\" WHERE \"Lp_main\" = ? "
+                                              "ORDER BY \"DataGodz\" DESC, \"Lp\" DESC LIMIT 1")),
+      newestRow_(*this, kNewestOfProcess),
+      eventsAt_(*this, QStringLiteral("SELECT \"AlarmStatus\" FROM \"pro_data\" WHERE \"Lp_main\" = ? AND "
+                                      "\"DataGodz\" = ?")),
+      overwrite_(*this,
+                 QStringLiteral("UPDATE \"pro_data\" SET \"DataGodz\" = ?, \"NrCyklu\" = ?, \"NrFazy\" = ?, "
+                                "\"CzasCyklu\" = ?, \"TempKomory\" = ?, \"TempBatonu\" = ?, \"Wilgotn\" = ?, "
+                                "\"ZadTempKomory\" = ?, \"ZadTempBatonu\" = ?, \"ZadWilgotn\" = ?, "
+                                "\"ZadCzasCyklu\" = ?, \"AlarmStatus\" = ? WHERE \"Lp\" = ?"),
+                 QStringLiteral("pro_data")),
+      setEnd_(*this, QStringLiteral("UPDATE \"pro_main\" SET \"KoniecDT\" = ? WHERE \"Lp\" = ?"),
+              QStringLiteral("pro_main")) {}
 
 TableSink::~TableSink() = default;
 
@@ -65,8 +98,8 @@ std::optional<registration::LastProcess> TableSink::lastProcess(int controller) 
 QList<registration::StoredProcess> TableSink::storedProcesses(int controller, const QString& productId,
                                                               int sequence) {
   QSqlQuery q = db_.exec(QStringLiteral("SELECT \"Lp\", \"DataGodzina\" FROM \"pro_main\" WHERE \"Id_sterownika\" = ? "
-                                        "AND COALESCE(\"Id_procesu\", '') = ? AND \"NumerKolejny\" = ? ORDER BY \"Lp\""),
-                         {controller, productId, sequence});
+                                        "AND \"NumerKolejny\" = ? AND COALESCE(\"Id_procesu\", '') = ? ORDER BY \"Lp\""),
+                         {controller, sequence, productId});
   QList<registration::StoredProcess> out;
   while (q.next())
     if (const auto start = sqlvalue::timestamp(q.value(1))) out.append({q.value(0).toLongLong(), *start});
@@ -74,10 +107,7 @@ QList<registration::StoredProcess> TableSink::storedProcesses(int controller, co
 }
 
 std::optional<registration::SampleRow> TableSink::newestSample(std::int64_t process) {
-  QSqlQuery q = db_.exec(QStringLiteral("SELECT ") + kSampleColumns +
-                             QStringLiteral(", \"Temp_Smoke\" FROM \"pro_data\" WHERE \"Lp_main\" = ? "
-                                            "ORDER BY \"DataGodz\" DESC, \"Lp\" DESC LIMIT 1"),
-                         {qint64(process)});
+  QSqlQuery& q = newestSample_.run({qint64(process)});
   if (!q.next()) return std::nullopt;
   registration::SampleRow r;
   r.process = process;
@@ -100,9 +130,7 @@ std::optional<registration::SampleRow> TableSink::newestSample(std::int64_t proc
 }
 
 QList<int> TableSink::eventsAt(std::int64_t process, DateTime time) {
-  QSqlQuery q = db_.exec(
-      QStringLiteral("SELECT \"AlarmStatus\" FROM \"pro_data\" WHERE \"Lp_main\" = ? AND \"DataGodz\" = ?"),
-      {qint64(process), timestamp(time)});
+  QSqlQuery& q = eventsAt_.run({qint64(process), timestamp(time)});
   QList<int> out;
   while (q.next()) out.append(q.value(0).toInt());
   return out;
@@ -134,31 +162,24 @@ bool TableSink::appendSample(const registration::SampleRow& row) {
     QVariantList binds{qint64(row.process)};
     binds += sampleValues(row);
     binds.append(row.smoke ? QVariant(*row.smoke) : QVariant());
-    db_.exec(QStringLiteral("INSERT INTO \"pro_data\" (\"Lp_main\", ") + kSampleColumns +
-                 QStringLiteral(", \"Temp_Smoke\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             binds, QStringLiteral("pro_data"));
+    insertSample_.run(binds);
   });
 }
 
 bool TableSink::overwriteNewestSample(const registration::SampleRow& row) {
-  const QVariant newest = db_.scalar(kNewestOfProcess, {qint64(row.process)});
-  if (!newest.isValid()) return false;
+  QSqlQuery& newest = newestRow_.run({qint64(row.process)});
+  if (!newest.next()) return false;
+  const QVariant lp = newest.value(0);
+  newest.finish();
   return unlessThereAlready([&] {
     QVariantList binds = sampleValues(row);
-    binds.append(newest);
-    db_.exec(QStringLiteral("UPDATE \"pro_data\" SET \"DataGodz\" = ?, \"NrCyklu\" = ?, \"NrFazy\" = ?, "
-                            "\"CzasCyklu\" = ?, \"TempKomory\" = ?, \"TempBatonu\" = ?, \"Wilgotn\" = ?, "
-                            "\"ZadTempKomory\" = ?, \"ZadTempBatonu\" = ?, \"ZadWilgotn\" = ?, \"ZadCzasCyklu\" = ?, "
-                            "\"AlarmStatus\" = ? WHERE \"Lp\" = ?"),
-             binds, QStringLiteral("pro_data"));
+    binds.append(lp);
+    overwrite_.run(binds);
   });
 }
 
 bool TableSink::setProcessEnd(std::int64_t process, DateTime end) {
-  return unlessThereAlready([&] {
-    db_.exec(QStringLiteral("UPDATE \"pro_main\" SET \"KoniecDT\" = ? WHERE \"Lp\" = ?"),
-             {timestamp(end), qint64(process)}, QStringLiteral("pro_main"));
-  });
+  return unlessThereAlready([&] { setEnd_.run({timestamp(end), qint64(process)}); });
 }
 
 }  // namespace store

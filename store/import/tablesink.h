@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <functional>
 #include <memory>
 
@@ -31,8 +33,26 @@ class TableSink final : public registration::ImportSink {
   bool setProcessEnd(std::int64_t process, DateTime end) override;
 
  private:
+  // A statement prepared on its first use and kept for the whole import:
+  // a full ring is thousands of rows, and parsing the same text for each
+  // would cost more than writing it.
+  class Statement {
+   public:
+    Statement(TableSink& sink, QString sql, QString table = {})
+        : sink_(sink), sql_(std::move(sql)), table_(std::move(table)) {}
+    QSqlQuery& run(const QVariantList& binds);
+
+   private:
+    TableSink& sink_;
+    QString sql_;
+    QString table_;
+    std::unique_ptr<QSqlQuery> query_;
+  };
+
   Database& db_;
+  QSqlDatabase connection_;
   std::unique_ptr<Dataset> processes_;
+  Statement insertSample_, newestSample_, newestRow_, eventsAt_, overwrite_, setEnd_;
 };
 
 }  // namespace store

@@ -21,14 +21,16 @@ QString createStatement(const TableDef& def, const QString& name) {
   return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(name), lines.join(QLatin1String(", ")));
 }
 
+QString createIndexStatement(const IndexDef& idx, const QString& table, bool ifMissing = false) {
+  QStringList cols;
+  for (const auto& c : idx.fields) cols.append(quoted(c));
+  return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+      .arg(idx.unique ? QStringLiteral("UNIQUE ") : QString(), ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString(),
+           quoted(physicalIndexName(table, idx.name)), quoted(table), cols.join(QLatin1String(", ")));
+}
+
 void createIndexes(Database& db, const TableDef& def, const QString& table) {
-  for (const auto& idx : def.indexes) {
-    QStringList cols;
-    for (const auto& c : idx.fields) cols.append(quoted(c));
-    db.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                .arg(idx.unique ? QStringLiteral("UNIQUE ") : QString(), quoted(physicalIndexName(table, idx.name)),
-                     quoted(table), cols.join(QLatin1String(", "))));
-  }
+  for (const auto& idx : def.indexes) db.exec(createIndexStatement(idx, table));
 }
 
 }  // namespace
@@ -38,6 +40,11 @@ void createTable(Database& db, const TableDef& def) {
   db.exec(createStatement(def, def.name));
   createIndexes(db, def, def.name);
   tx.commit();
+  db.structureChanged();
+}
+
+void addIndex(Database& db, const QString& table, const IndexDef& index) {
+  db.exec(createIndexStatement(index, table, true));
   db.structureChanged();
 }
 

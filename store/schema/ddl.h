@@ -10,6 +10,8 @@ namespace store::ddl {
 
 // CREATE TABLE with its key, then its secondary indexes, as one unit.
 void createTable(Database& db, const TableDef& def);
+// Adds a secondary index unless the table has it already.
+void addIndex(Database& db, const QString& table, const IndexDef& index);
 // Adds the fields at the end of the table, all or none.
 void addFields(Database& db, const QString& table, const QList<FieldDef>& fields);
 // Gives an existing field a new definition (or adds it when missing),

@@ -109,7 +109,10 @@ QList<TableSpec> build() {
          f(QStringLiteral("NumerKolejny"), L), f(QStringLiteral("AlarmStatus"), S), f(QStringLiteral("AlarmNumer"), S),
          f(QStringLiteral("KoniecDT"), TS), f(QStringLiteral("Bits"), L), alpha(QStringLiteral("ID_Mask"), 8)},
         {QStringLiteral("Lp")},
-        {{QStringLiteral("ind_data"), {QStringLiteral("DataGodzina")}, false}}},
+        {{QStringLiteral("ind_data"), {QStringLiteral("DataGodzina")}, false},
+         // Serves the import's search for a process met again (controller and
+         // sequence number), which would otherwise read every stored process.
+         {QStringLiteral("ind_kolejny"), {QStringLiteral("Id_sterownika"), QStringLiteral("NumerKolejny")}, false}}},
        Origin::Delivered});
   all.append({{QStringLiteral("pro_data"),
                {f(QStringLiteral("Lp_main"), L), f(QStringLiteral("Lp"), A), f(QStringLiteral("DataGodz"), TS),

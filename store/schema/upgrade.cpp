@@ -146,6 +146,12 @@ void run(Database& db, const Options& options) {
   }
   if (!hasField(db, proData, QStringLiteral("Temp_Smoke")))
     ddl::addFields(db, proData, {field(QStringLiteral("Temp_Smoke"), FieldKind::Long)});
+  // Our own step: the index the registration import finds stored processes by.
+  try {
+    for (const IndexDef& idx : schema::table(proMain).indexes) ddl::addIndex(db, proMain, idx);
+  } catch (const StoreError&) {
+    Dialogs::current().information(QStringLiteral("Błąd aktualizacji bazy danych Plik: pro_main.db"));
+  }
   hashClearPasswords(db);
 }
 

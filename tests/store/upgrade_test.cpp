@@ -110,6 +110,12 @@ TEST_F(UpgradeTest, AnOlderDatabaseIsUpgradedInPlaceWithoutLosingARow) {
       haveNames.sort();
     }
     EXPECT_EQ(haveNames, wantNames) << t;
+    QStringList wantIndexes, haveIndexes;
+    for (const auto& i : want.indexes) wantIndexes.append(i.name.toLower() + i.fields.join(',').toLower());
+    for (const auto& i : have.indexes) haveIndexes.append(i.name.toLower() + i.fields.join(',').toLower());
+    wantIndexes.sort();
+    haveIndexes.sort();
+    EXPECT_EQ(haveIndexes, wantIndexes) << t;
   }
   const FieldDef* format = db.physicalTable(QStringLiteral("Setchart")).field(QStringLiteral("FormatCzasu"));
   EXPECT_EQ(format->width, 20);
