@@ -2,9 +2,10 @@
 // runs them, over a simulated line that takes 11 bit times per byte at
 // 9600 bit/s, next to the bare line time of the bytes that crossed the line
 // plus the waits the exchange prescribes (the settle delay before the
-// identification). The ratio shows what the link itself adds.
+// identification) and the controller's own pauses. over_ms_per_exchange is
+// what the link itself adds to each exchange; the ratio alone hides it
+// behind the settle delay.
 #include <benchmark/benchmark.h>
-
 
 #include "bench/linemeasure.h"
 #include "link/controllerlink.h"
