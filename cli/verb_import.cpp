@@ -9,12 +9,14 @@
 #include "store/download/controllerrecord.h"
 #include "store/engine/storeerror.h"
 #include "store/import/registrationimport.h"
+#include "store/registration/dumpfile.h"
 #include "store/module/toolaccess.h"
 
 namespace {
 
 int import(const QStringList& args) {
-  cli::Options opt(args, {QStringLiteral("data"), QStringLiteral("controller"), QStringLiteral("rule")}, {});
+  cli::Options opt(args, {QStringLiteral("data"), QStringLiteral("controller"), QStringLiteral("rule")},
+                   {QStringLiteral("force")});
   if (!opt.ok()) return cli::fail(opt.error(), 2);
   if (!opt.has(QStringLiteral("controller"))) return cli::fail(QStringLiteral("podaj --controller ID"), 2);
   const auto id = opt.number(QStringLiteral("controller"), 1, std::numeric_limits<int>::max());
@@ -25,6 +27,20 @@ int import(const QStringList& args) {
   const auto rule = ruleName == QLatin1String("last") ? registration::DuplicateRule::MatchByLastProcess
                                                       : registration::DuplicateRule::MatchByStoredProcesses;
   if (opt.positional().isEmpty()) return cli::fail(QStringLiteral("podaj pliki zrzutu do importu"), 2);
+  // A dump file names its controller: samples imported for another one
+  // would stand in its records for good.
+  if (!opt.has(QStringLiteral("force"))) {
+    for (const QString& file : opt.positional()) {
+      const auto named = registration::controllerOfDumpFile(QFileInfo(file).fileName());
+      if (named && *named != *id)
+        return cli::fail(QStringLiteral("Plik %1 pochodzi ze sterownika %2, nie %3; nic nie zaimportowano "
+                                        "(--force importuje mimo to)")
+                             .arg(file)
+                             .arg(*named)
+                             .arg(*id),
+                         2);
+    }
+  }
 
   QString error;
   auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error);
@@ -56,5 +72,5 @@ int import(const QStringList& args) {
 
 }  // namespace
 
-KWZ_VERB(QStringLiteral("import"), QStringLiteral("[--data KATALOG] --controller ID [--rule last|stored] PLIK..."),
+KWZ_VERB(QStringLiteral("import"), QStringLiteral("[--data KATALOG] --controller ID [--rule last|stored] [--force] PLIK..."),
          QStringLiteral("importuje pliki zrzutu rejestracji sterownika i wypisuje kod wyniku każdego"), import);

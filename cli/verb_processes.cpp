@@ -36,7 +36,7 @@ int processes(const QStringList& args) {
   filter.productId = opt.value(QStringLiteral("product"));
   filter.active = opt.has(QStringLiteral("from")) || opt.has(QStringLiteral("to")) ||
                   opt.has(QStringLiteral("product")) || opt.has(QStringLiteral("program"));
-  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error);
+  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error, store::ToolAccess::ReadOnly);
   if (!dm) return cli::fail(error);
   dm->processFilter = filter;
   dm->applyProcessFilter();
@@ -81,7 +81,7 @@ int samples(const QStringList& args) {
   const auto lp = opt.number(QStringLiteral("process"), 1, std::numeric_limits<int>::max());
   if (!lp) return cli::fail(opt.error(), 2);
   QString error;
-  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error);
+  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error, store::ToolAccess::ReadOnly);
   if (!dm) return cli::fail(error);
   store::Dataset samples(dm->database(), QStringLiteral("pro_data"));
   samples.setFilterCondition(QStringLiteral("\"Lp_main\" = ?"), {*lp});

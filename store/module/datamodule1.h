@@ -27,6 +27,9 @@ struct DataModuleOptions {
   QString directory;                     // set: this data directory, no alias
   QString workingDirectory;              // empty: the current directory (lock files, "./DANE")
   bool askAdministratorPassword = true;  // at the first start, through Dialogs
+  // False: a directory without a database is refused (StoreError), not
+  // given a new empty one; for callers that only read.
+  bool createIfMissing = true;
 };
 
 // The old sample table (field TempKomory of another type): the program

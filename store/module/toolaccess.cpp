@@ -4,10 +4,11 @@
 
 namespace store {
 
-std::unique_ptr<TDataModule1> openForTool(const QString& dataDirectory, QString* error) {
+std::unique_ptr<TDataModule1> openForTool(const QString& dataDirectory, QString* error, ToolAccess access) {
   DataModuleOptions options;
   options.directory = dataDirectory;
   options.askAdministratorPassword = false;
+  options.createIfMissing = access == ToolAccess::Write;
   if (QFile::exists(QString::fromLatin1(StationSettings::kFileName)))
     options.settings.load(QString::fromLatin1(StationSettings::kFileName));
   try {

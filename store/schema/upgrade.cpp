@@ -53,10 +53,16 @@ void hashClearPasswords(Database& db) {
     while (q.next())
       if (!passwords::isHash(q.value(1).toString())) clear.append({q.value(0).toString(), q.value(1).toString()});
     if (clear.isEmpty()) return;
+    // The pages that held the clear texts are zeroed when freed, and the
+    // file is then rewritten once, so that no copy of them stays readable
+    // in free pages or in the write-ahead log.
+    db.exec(QStringLiteral("PRAGMA secure_delete = ON"));
     Transaction tx(db);
     for (const auto& [code, pw] : clear)
       db.exec(QStringLiteral("UPDATE \"oper\" SET \"Haslo\" = ? WHERE \"Kod_Oper\" = ?"), {passwords::hash(pw), code});
     tx.commit();
+    db.exec(QStringLiteral("VACUUM"));
+    db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
   } catch (const StoreError&) {
     Dialogs::current().information(QStringLiteral("Błąd aktualizacji bazy danych (oper.db)"));
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlQuery>
@@ -216,4 +217,20 @@ TEST_F(KwzImport, AKilledImportLeavesAConsistentDatabaseThatARepeatCompletes) {
     EXPECT_EQ(difference(rows(target), expected), "");
   }
   EXPECT_GT(killed, 0) << "no run was killed while importing";
+}
+
+TEST_F(KwzImport, AFileOfAnotherControllerIsRefusedUnlessForced) {
+  const QString other = dir.path(QStringLiteral("2026-05-07 120000_2_.log"));
+  ASSERT_TRUE(QFile::copy(files.first(), other));
+  const QStringList args{QStringLiteral("import"), QStringLiteral("--controller"), QStringLiteral("1"), files.first(),
+                         other};
+  KwzRun r = kwz(data, args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("sterownika 2, nie 1"))) << r.err.toStdString();
+  EXPECT_EQ(store::Database(data).scalar(QStringLiteral("SELECT COUNT(*) FROM pro_main")).toInt(), 0)
+      << "nothing of either file";
+
+  r = kwz(data, args + QStringList{QStringLiteral("--force")});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_GT(store::Database(data).scalar(QStringLiteral("SELECT COUNT(*) FROM pro_data")).toInt(), 0);
 }

@@ -4,7 +4,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFileInfo>
 #include <QProcess>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include "store/access/passwords.h"
 #include "store/engine/database.h"
@@ -161,6 +166,72 @@ TEST_F(KwzStoreCli, ProcessesThroughTheFilterAndTheirSamples) {
   EXPECT_LT(samples[0].toObject()[QStringLiteral("Lp")].toInt(), s2[QStringLiteral("Lp")].toInt());
   r = kwz({QStringLiteral("samples"), QStringLiteral("--process"), QStringLiteral("3"), QStringLiteral("--json")});
   EXPECT_TRUE(r.json().array().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KwzStoreCli, ReadingVerbsRefuseADirectoryWithoutADatabase) {
+  // A mistyped --data must not answer "no processes" from a new empty database.
+  for (const QStringList& args : {QStringList{"processes"}, QStringList{"samples", "--process", "1"}, QStringList{"controller", "list"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const KwzRun r = kwz(args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Brak bazy danych"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir_.path(QStringLiteral("dane/kwz.sqlite"))));
+  }
+}
+
+TEST_F(KwzStoreCli, ControllerAddTakesOnlySpeedsThePortSetsAndTheClearBufferChoice) {
+  ASSERT_EQ(kwz({QStringLiteral("db"), QStringLiteral("init")}).status, 0);
+  auto add = [&](const QString& name, QStringList more) {
+    return kwz(QStringList{"controller", "add", "--name", name, "--com", "1", "--addr", "3", "--proto", "1"} + more);
+  };
+  for (const char* speed : {"1234", "14400", "31250"}) {
+    const KwzRun r = add(QStringLiteral("K"), {"--speed", speed});
+    EXPECT_EQ(r.status, 2) << speed;
+    EXPECT_TRUE(r.err.contains(QStringLiteral("9600"))) << r.err.toStdString();
+  }
+  EXPECT_EQ(add(QStringLiteral("K"), {"--speed", "9600", "--clear-buffer", "maybe"}).status, 2);
+  ASSERT_EQ(add(QStringLiteral("Keeps"), {"--speed", "19200", "--clear-buffer", "no"}).status, 0);
+  ASSERT_EQ(add(QStringLiteral("Clears"), {"--speed", "2400"}).status, 0);
+  const KwzRun list = kwz({QStringLiteral("controller"), QStringLiteral("list"), QStringLiteral("--json")});
+  ASSERT_EQ(list.status, 0);
+  QMap<QString, QJsonObject> byName;
+  for (const auto& c : list.json().array()) byName[c.toObject()["NazwaSterow"].toString()] = c.toObject();
+  ASSERT_EQ(byName.size(), 2);
+  EXPECT_EQ(byName["Keeps"]["KasujBufor"].toVariant().toBool(), false);
+  EXPECT_EQ(byName["Keeps"]["Vtrans"].toInt(), 19200);
+  EXPECT_EQ(byName["Clears"]["KasujBufor"].toVariant().toBool(), true);
+}
+
+TEST_F(KwzStoreCli, APasswordTypedOnATerminalIsNotEchoed) {
+  ASSERT_EQ(kwz({QStringLiteral("db"), QStringLiteral("init")}).status, 0);
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const QString slavePath = QString::fromLocal8Bit(::ttyname(slave));
+  QProcess p;
+  p.setWorkingDirectory(dir_.path());
+  p.setStandardInputFile(slavePath);
+  p.start(testing_support::binary(QStringLiteral("cli/kwz")),
+          {"user", "passwd", "Adm", "--data", dir_.path(QStringLiteral("dane"))});
+  ASSERT_TRUE(p.waitForStarted());
+  // Typed once the prompt stands, as a person would.
+  for (int i = 0; i < 500 && !p.readAllStandardError().contains("Has"); ++i) p.waitForReadyRead(20);
+  ASSERT_EQ(::write(master, "Tajne-77\n", 9), 9);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0);
+  ::close(slave);
+  QByteArray screen;
+  char buf[256];
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) screen.append(buf, n);
+  ::close(master);
+  EXPECT_FALSE(screen.contains("Tajne")) << screen.toStdString();
+  store::Database db(dir_.path(QStringLiteral("dane")));
+  EXPECT_TRUE(store::passwords::verify(
+      QStringLiteral("Tajne-77"), db.scalar(QStringLiteral("SELECT Haslo FROM oper WHERE Kod_Oper = 'Adm'")).toString()));
 }
 
 }  // namespace

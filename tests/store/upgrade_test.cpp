@@ -132,6 +132,11 @@ TEST_F(UpgradeTest, AnOlderDatabaseIsUpgradedInPlaceWithoutLosingARow) {
   // Passwords kept in the clear became hashes of the same passwords.
   const QString adm = db.scalar(QStringLiteral("SELECT Haslo FROM oper WHERE Kod_Oper = 'Adm'")).toString();
   EXPECT_TRUE(passwords::verify(QStringLiteral("tajne"), adm));
+  // No copy of the clear text stays in free pages or in the log.
+  for (const char* suffix : {"", "-wal"}) {
+    QFile f(db.filePath() + QLatin1String(suffix));
+    if (f.open(QIODevice::ReadOnly)) EXPECT_FALSE(f.readAll().contains("tajne")) << f.fileName().toStdString();
+  }
   EXPECT_TRUE(passwords::verify(QStringLiteral("abc"),
                                 db.scalar(QStringLiteral("SELECT Haslo FROM oper WHERE Kod_Oper = 'jan'")).toString()));
   // The tables work: the newest process of each controller is the last one.
