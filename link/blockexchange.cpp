@@ -50,10 +50,28 @@ void place(std::span<std::uint8_t> answer, const QByteArray& bytes) {
   std::copy(bytes.cbegin(), bytes.cend(), reinterpret_cast<char*>(answer.data()));
 }
 
+// A good CRC only says the frame came whole, not whose it is: a controller
+// answering after the link gave up on it, or another controller's late
+// answer, is just as whole. An answer belongs to this request when it comes
+// from the controller asked, for the function asked (or is that function's
+// exception answer, the controller's refusal of this very request), and a
+// registration block is the block asked for.
+bool answersRequest(const QByteArray& got, int address, int function, int N, bool imageRead) {
+  const auto at = [&](int i) { return static_cast<std::uint8_t>(got[i]); };
+  if (got.size() < 3 || at(0) != (address & 0xFF)) return false;
+  if (at(1) == ((function | 0x80) & 0xFF)) return true;
+  if (at(1) != function) return false;
+  if (function == blockfn::ReadRegisters) return at(2) == ((2 * N) & 0xFF);
+  if (imageRead) return at(2) == ((N >> 8) & 0xFF);
+  return true;
+}
+
 }  // namespace
 
-ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, int N, std::span<std::uint8_t> answer) {
+ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, int N, std::span<std::uint8_t> answer,
+                         int* answerLength) {
   ControllerLink& l = link();
+  if (answerLength) *answerLength = 0;
   const bool alternative = l.alternativeDriver;
   SerialPort* port = &primary;
   if (alternative) {
@@ -91,7 +109,7 @@ ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, 
       const int length = 2 * N + 5;
       WaitCount(*port, length, 2 * unit, WaitPass::Sleep20);
       if (!readExact(*port, length, &got)) return failedRead(rc::NoAnswer);
-      if (!crcMatches(got)) return rc::BadAck;
+      if (!crcMatches(got) || !answersRequest(got, address, function, N, false)) return rc::BadAck;
       place(answer, got.mid(3, 2 * N));
       return rc::Ok;
     }
@@ -100,6 +118,7 @@ ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, 
       WaitCount(*port, 5, 2 * unit, WaitPass::Sleep20);
       if (!readExact(*port, 5, &got)) return failedRead(rc::NoAnswer);
       if (!crcMatches(got)) return rc::BadCheck;
+      if (!answersRequest(got, address, function, N, false)) return rc::BadAck;
       place(answer, got);
       return rc::Ok;
     }
@@ -107,8 +126,11 @@ ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, 
       const int length = imageRead ? 4103 : 5;
       WaitCount(*port, length, (imageRead ? 10 : 1) * unit, WaitPass::Sleep20);
       if (!readExact(*port, length, &got)) return failedRead(rc::NoAnswer);
+      // Left in the buffer whatever it is, as it always was; only a whole
+      // answer to this request is a success.
       place(answer, got);
-      return crcMatches(got) ? rc::Ok : rc::BadCheck;
+      if (!crcMatches(got)) return rc::BadCheck;
+      return answersRequest(got, address, function, N, imageRead) ? rc::Ok : rc::BadAck;
     }
     case blockfn::ReadBlock: {
       QByteArray header;
@@ -129,7 +151,9 @@ ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, 
       if (!readExact(*port, rest, &tail)) return failedRead(rc::NoAnswer);
       got = header + tail;
       if (!crcMatches(got)) return rc::BadCheck;
+      if (!answersRequest(got, address, function, N, false)) return rc::BadAck;
       place(answer, got.mid(5));
+      if (answerLength) *answerLength = static_cast<int>(got.size()) - 5 - 2;
       return rc::Ok;
     }
     default:

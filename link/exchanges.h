@@ -22,11 +22,16 @@ ResultCode MemoryExchange(platform::SerialPort& port, int address, int command, 
 // Block protocol. The data of functions 0x41 and 0x43 come from the start
 // of the link's SharedBuffer; the answer is left in `answer` (in every use
 // the SharedBuffer): function 4 and 0x46 move their data to its start, the
-// others leave the whole answer there. With the link's alternativeDriver
-// set, the exchange runs on the alternative port of the transaction's port
-// number instead of `port`.
+// others leave the whole answer there. Only the answer to this request is
+// taken: from `address`, for `function` (or its exception answer), for
+// function 4 with the byte count asked, for a registration block with the
+// block number asked; any other whole answer is 2, like a wrong
+// acknowledgement. `answerLength`, when given, gets the number of data
+// bytes of a 0x46 answer (its CRC not counted), 0 for the others. With the
+// link's alternativeDriver set, the exchange runs on the alternative port of
+// the transaction's port number instead of `port`.
 ResultCode BlockExchange(platform::SerialPort& port, int address, int function, int A, int N,
-                         std::span<std::uint8_t> answer);
+                         std::span<std::uint8_t> answer, int* answerLength = nullptr);
 
 // tdz6000 framing: sends `request` (without its CRC) up to `attempts` times
 // until an answer with a good CRC arrives within `timeoutMs`; the whole

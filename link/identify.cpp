@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "common/cp1250.h"
 #include "common/messages.h"
 #include "common/postedmessage.h"
@@ -41,17 +43,23 @@ ResultCode IdentifyController(QObject* progressWindow, platform::SerialPort& por
 
   ResultCode result = rc::NoAnswer;
   auto buffer = l.sharedBuffer();
+  int brought = 0;  // bytes of this answer in the buffer; the rest is older
   for (int attempt = 1; attempt <= kAttempts && result != rc::Ok; ++attempt) {
-    if (l.protocol == 0)
+    if (l.protocol == 0) {
       result = MemoryExchange(port, address, memcmd::Identify, kIdentifyAddress, kIdentifyLength, {}, buffer);
-    else
-      result = BlockExchange(port, address, blockfn::ReadBlock, 0, 0, buffer);
+      brought = kIdentifyLength;
+    } else {
+      result = BlockExchange(port, address, blockfn::ReadBlock, 0, 0, buffer, &brought);
+    }
     postProgressPair(progressWindow, attempt + 2);
   }
   if (result != rc::Ok) return result;
 
+  // A shorter text than usual is taken as it is: whatever follows it in the
+  // buffer belongs to an earlier answer.
   const int at = l.protocol == 0 ? kTextInMemoryImage : kTextInBlockPayload;
-  const QByteArray text(reinterpret_cast<const char*>(buffer.data()) + at, kTextLength);
+  const int length = std::clamp(brought - at, 0, kTextLength);
+  const QByteArray text(reinterpret_cast<const char*>(buffer.data()) + at, length);
   l.TypeText = typeTextOfIdentification(cp1250::decode(text));
   return rc::Ok;
 }

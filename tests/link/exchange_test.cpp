@@ -221,6 +221,60 @@ TEST_F(BlockExchangeTest, ShortAnswersOfTheWriteFunctions) {
   EXPECT_EQ(BlockExchange(port(), 7, blockfn::Write128, 0x0002, 0x0100, buffer()), rc::BadCheck);
 }
 
+// Answers that come too late for their own request and reach the link
+// while it waits for another one's: whole, CRC right, and still not the
+// answer to the request on the line.
+TEST_F(BlockExchangeTest, LateAnswerToAnEarlierRequestIsNotTakenForTheCurrentOne) {
+  line.setLineSpeedEmulation(true);
+  sim::Controller& other = addController(3, QStringLiteral("TYP: pvx5300"), sim::Protocol::Block);
+  other.pokeRegisters(0x3000, QByteArray::fromHex("AAAAAAAAAAAAAAAAAAAA"));
+  struct Request {
+    int address, function, A, N;
+  };
+  const struct {
+    const char* what;
+    sim::Controller& late;
+    Request earlier, current;
+    int lateMs;  // just past the earlier request's own time-out
+  } cases[] = {
+      {"another controller's registers",
+       other,
+       {3, blockfn::ReadRegisters, 0x3000, 5},
+       {7, blockfn::ReadRegisters, 0x3000, 5},
+       2 * 1500 + 100},
+      {"the clock write's acknowledgement",
+       controller,
+       {7, blockfn::WriteShort, 0, 6},
+       {7, blockfn::Write128, 0x0002, 0x0100},
+       2 * 1500 + 100},
+      {"the previous registration block",
+       controller,
+       {7, blockfn::Registration, 0x0101, 0 << 8},
+       {7, blockfn::Registration, 0x0101, 1 << 8},
+       10 * 1500 + 100},
+  };
+  for (const auto& c : cases) {
+    c.late.injectFault({FaultKind::LateAnswer, 1, 0, c.lateMs});
+    const Request& e = c.earlier;
+    EXPECT_EQ(BlockExchange(port(), e.address, e.function, e.A, e.N, buffer()), rc::NoAnswer) << c.what;
+    const Request& now = c.current;
+    EXPECT_EQ(BlockExchange(port(), now.address, now.function, now.A, now.N, buffer()), rc::BadAck) << c.what;
+    clock.sleepMs(30000);  // both answers are in
+    port().discardInput();
+    // Nothing of the mismatch stays behind: the request asked again is answered.
+    EXPECT_EQ(BlockExchange(port(), now.address, now.function, now.A, now.N, buffer()), rc::Ok) << c.what;
+  }
+  EXPECT_EQ(buffer()[2], 1);  // the registration block asked for
+}
+
+// A refusal (the Modbus exception answer) is the controller's answer to this
+// request: the exchange leaves it in the buffer as it always did.
+TEST_F(BlockExchangeTest, ExceptionAnswerIsStillTheAnswerToItsRequest) {
+  controller.injectFault({FaultKind::WrongAck});
+  EXPECT_EQ(BlockExchange(port(), 7, blockfn::Write128, 0x0002, 0x0100, buffer()), rc::Ok);
+  EXPECT_EQ(bufferBytes(3), QByteArray::fromHex("07C301"));
+}
+
 TEST_F(BlockExchangeTest, InterruptEndsTheWaitAtOnce) {
   controller.injectFault({FaultKind::NoAnswer});
   const std::int64_t start = clock.tickMs();

@@ -9,8 +9,10 @@
 
 #include "common/messages.h"
 #include "common/postedmessage.h"
+#include "link/checksums.h"
 #include "link/controllertypes.h"
 #include "link/exchanges.h"
+#include "link/frames.h"
 #include "link/statedecode.h"
 #include "sim/fault.h"
 #include "tests/link/linkfixture.h"
@@ -345,6 +347,70 @@ TEST_F(TransactionTest, IdentificationPostsAProgressPairPerAttempt) {
   const QList<std::pair<std::int64_t, std::int64_t>> expected = {{3, 1},    {text, 2}, {4, 1},
                                                                  {text, 2}, {5, 1},    {text, 2}};
   EXPECT_EQ(got, expected);
+}
+
+namespace {
+
+// A line whose controller answers every request with the one frame it was
+// given, at once: for answers the simulated controllers never give.
+class CannedAnswerPort final : public platform::SerialPort {
+ public:
+  explicit CannedAnswerPort(QByteArray answer) : answer_(std::move(answer)) {}
+  platform::PortError open() override { return platform::PortError::None; }
+  void close() override {}
+  bool isOpen() const override { return true; }
+  QString name() const override { return QStringLiteral("canned"); }
+  platform::PortError configure(int baud, int, platform::Parity) override {
+    baud_ = baud;
+    return platform::PortError::None;
+  }
+  int baud() const override { return baud_; }
+  bool write(const QByteArray&) override {
+    input_ += answer_;
+    return true;
+  }
+  bool drain() override { return true; }
+  int outputPending() override { return 0; }
+  int available() override { return static_cast<int>(input_.size()); }
+  QByteArray read(int maxCount) override {
+    const QByteArray out = input_.left(maxCount);
+    input_.remove(0, out.size());
+    return out;
+  }
+  void discardInput() override { input_.clear(); }
+  void discardOutput() override {}
+  void waitForInput(int maxMs) override { Clock::current().sleepMs(maxMs); }
+  void setRts(bool) override {}
+  void setRs485(bool) override {}
+
+ private:
+  QByteArray answer_;
+  QByteArray input_;
+  int baud_ = 9600;
+};
+
+}  // namespace
+
+// An identification answer shorter than the usual one (a 40-character
+// text) after a longer answer left the buffer full: the type is read from
+// this answer's bytes alone, and this answer has no type field.
+TEST_F(TransactionTest, ShortIdentificationReadsNothingLeftByAnEarlierAnswer) {
+  addController(4, QStringLiteral("pvx5300"), sim::Protocol::Block);
+  link.protocol = 1;
+  ASSERT_EQ(IdentifyController(nullptr, port(), 1, 4, 9600), rc::Ok);
+  ASSERT_FALSE(link.TypeText.isEmpty());
+
+  QByteArray payload(1, '\0');
+  payload.append(QByteArray("Sterownik komory wedzarniczej, seria 2 ").leftJustified(40, ' '));
+  const int length = static_cast<int>(payload.size()) + 3;
+  QByteArray answer = QByteArray::fromHex("0946");
+  answer.append('\0');
+  answer.append(static_cast<char>(length >> 8));
+  answer.append(static_cast<char>(length & 0xFF));
+  answer.append(payload);
+  CannedAnswerPort shortLine(withCrc(answer));
+  EXPECT_EQ(IdentifyController(nullptr, shortLine, 2, 9, 9600), rc::Ok);
+  EXPECT_EQ(link.TypeText, QString());
 }
 
 TEST_F(TransactionTest, FailedIdentificationLeavesTypeTextAndGivesTheLastCode) {
