@@ -140,7 +140,12 @@ void PageRecording::cycleStarted(const ProcessMoment& m, int event) {
     case 10:
       open_ = true;
       next_ = m.time;
-      memory_.open(pages::pageHeader(m.time, m.interval, m.program, m.sequence));
+      // A page whose first sample is not later than the newest one before
+      // it reads as that page read again: a restart in the minute of the
+      // last sample waits for the next interval.
+      if (!p.samples.isEmpty() && next_ <= p.samples.back().time)
+        next_ = plusMinutes(p.samples.back().time, m.interval);
+      memory_.open(pages::pageHeader(next_, m.interval, m.program, m.sequence));
       cycleRecord(m, event == 10 ? pages::kCyclePowerRestart : 0);
       break;
     default:

@@ -20,7 +20,9 @@ struct RecordedSample {
   int program = 0;
   int cycle = 0;  // as the operator counts, from 1
   int phase = 0;
-  int chamberTenths = 0;  // tenths of °C, kMissingTenths when not measured
+  // Tenths of °C. Not measured: kMissingTenths on the ring; on the tdz6000
+  // the -32768 its page carries (stored as -3276.8 °C).
+  int chamberTenths = 0;
   int coreTenths = 0;
   int humidity = 0;     // %
   int smokeTenths = 0;  // tdz6000 only; 0 elsewhere
@@ -29,10 +31,13 @@ struct RecordedSample {
   int setHumidity = 0;
   int setMinutes = 0;      // set duration of the cycle
   int elapsedMinutes = 0;  // elapsed time in the cycle at this sample
-  // The event this sample carries (1 start, 2 cycle change, 3 end, 4 pause,
-  // 5 manual start, 6 manual end, 7 STOP, 8 restart, 9 set values changed,
-  // 10 power restored, 12 continued after the buffer was taken, 101.. alarm),
-  // 0 for a plain sample.
+  // The event this sample is stored with (1 start, 2 cycle change, 3 end,
+  // 4 pause, 5 manual start, 6 manual end, 7 STOP, 8 restart, 9 set values
+  // changed, 10 power restored, 12 continued after the buffer was taken,
+  // 101.. alarm), 0 for a plain sample. An end sample keeps 3/6 whatever the
+  // sample it replaced carried; on the tdz6000 a cycle record's event goes
+  // to the sample after it, where the first sample's 1 and an alarm win over
+  // it and the pause flag counts only for a sample with no other event.
   int event = 0;
   // False once the controller overwrote it (ring wrap, page reuse) or could
   // not keep it (side buffer overflow while locked).
@@ -57,8 +62,12 @@ struct RecordedProcess {
   // The time of the last sample when the process last ended or was stopped
   // (what a complete import keeps as its end), empty while it never did.
   std::optional<DateTime> end;
-  QList<RecordedSample> samples;  // in recording order
-  QList<RecordedEvent> events;    // everything the controller logged for it
+  // The samples a complete import stores, in recording order. The store
+  // tells samples apart by time and event only: a sample recorded at the time
+  // of one with the same event (an alarm while paused, a pause again within
+  // one interval, set values changed twice in a minute) is not among them.
+  QList<RecordedSample> samples;
+  QList<RecordedEvent> events;  // everything the controller logged for it
 };
 
 }  // namespace sim

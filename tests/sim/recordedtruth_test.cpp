@@ -183,3 +183,66 @@ TEST(PageCycleRecord, StaysWithItsSample) {
     EXPECT_TRUE(importedAsRecorded(b));
   }
 }
+
+// --- the ring: samples the store cannot tell apart -------------------------
+
+// The store tells a sample from one stored already by time and event only:
+// an event sample dated back to the time of one with the same event (an
+// alarm while paused; a pause again within one interval; set values changed
+// twice in a minute) is stored once, whether the two came in one download or
+// two, and an end sample then replaces the one stored.
+TEST(RingSamplesOfOneTime, AreStoredOncePerEvent) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"pause 3", "alarm 7", "restart"},
+      {"pause 3", "download", "alarm 7", "restart"},
+      {"pause 3", "restart", "pause 4", "restart"},
+      {"set-values 75/65/45", "set-values 80/70/30"},
+      {"stop", "restart", "stop", "restart"},
+      {"pause 3", "restart", "pause 4", "restart", "end"},
+  };
+  for (const auto& commands : cases) {
+    QStringList names;
+    for (const char* c : commands) names << QLatin1String(c);
+    SCOPED_TRACE(names.join(QLatin1String(", ")).toStdString());
+    ImportBench b(QStringLiteral("pvx5300"), settings(3), at(10, 0));
+    b.command("start");
+    b.runTo(at(10, 5));
+    for (const char* c : commands) {
+      if (QLatin1String(c) == QLatin1String("download"))
+        b.downloadProtocol0(true);
+      else
+        b.command(c);
+    }
+    b.runTo(at(10, 30));
+    if (!b.recorded().last().end) b.command("end");
+    b.runMinutes(1);
+    b.downloadProtocol0(true);
+    // Every event is logged, also those whose sample the store takes for another.
+    EXPECT_GE(b.recorded().last().events.size(), static_cast<qsizetype>(commands.size()));
+    EXPECT_TRUE(importedAsRecorded(b));
+  }
+}
+
+// --- the pages: a restart in the minute of the last sample -----------------
+
+// A new page whose first sample is not later than the newest stored one is
+// read as a page read again (its samples count their elapsed time back from
+// the newest): the page after STOP and a restart within the minute of the
+// last sample must begin later than it.
+TEST(PageRestart, InTheMinuteOfTheLastSample) {
+  for (int interval : {1, 2}) {
+    SCOPED_TRACE(interval);
+    ImportBench b(QStringLiteral("tdz6000"), settings(interval), at(10, 0));
+    b.command("start");
+    b.runTo(at(10, 6));  // a sample at 10:06
+    b.command("stop");
+    b.command("restart");
+    b.runTo(at(10, 30));
+    b.command("end");
+    b.runMinutes(1);
+    b.downloadPages();
+    const RecordedProcess p = b.recorded().last();
+    for (int i = 1; i < p.samples.size(); ++i) EXPECT_LT(p.samples[i - 1].time, p.samples[i].time) << i;
+    EXPECT_TRUE(importedAsRecorded(b));
+  }
+}
