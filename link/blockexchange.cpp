@@ -107,7 +107,7 @@ ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, 
   switch (function) {
     case blockfn::ReadRegisters: {
       const int length = 2 * N + 5;
-      WaitCount(*port, length, 2 * unit, WaitPass::Sleep20);
+      WaitCount(*port, length, 2 * unit);
       if (!readExact(*port, length, &got)) return failedRead(rc::NoAnswer);
       if (!crcMatches(got) || !answersRequest(got, address, function, N, false)) return rc::BadAck;
       place(answer, got.mid(3, 2 * N));
@@ -115,7 +115,7 @@ ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, 
     }
     case blockfn::WriteShort:
     case blockfn::Write128: {
-      WaitCount(*port, 5, 2 * unit, WaitPass::Sleep20);
+      WaitCount(*port, 5, 2 * unit);
       if (!readExact(*port, 5, &got)) return failedRead(rc::NoAnswer);
       if (!crcMatches(got)) return rc::BadCheck;
       if (!answersRequest(got, address, function, N, false)) return rc::BadAck;
@@ -124,7 +124,7 @@ ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, 
     }
     case blockfn::Registration: {
       const int length = imageRead ? 4103 : 5;
-      WaitCount(*port, length, (imageRead ? 10 : 1) * unit, WaitPass::Sleep20);
+      WaitCount(*port, length, (imageRead ? 10 : 1) * unit);
       if (!readExact(*port, length, &got)) return failedRead(rc::NoAnswer);
       // Left in the buffer whatever it is, as it always was; only a whole
       // answer to this request is a success.
@@ -134,7 +134,7 @@ ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, 
     }
     case blockfn::ReadBlock: {
       QByteArray header;
-      WaitCount(*port, 5, unit, WaitPass::Sleep20);
+      WaitCount(*port, 5, unit);
       if (!readExact(*port, 5, &header)) return failedRead(rc::NoAnswer);
       const int L = (static_cast<std::uint8_t>(header[3]) << 8) | static_cast<std::uint8_t>(header[4]);
       // An answer of L = 127 carries one byte more than its length says; the
@@ -146,7 +146,7 @@ ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, 
         port->discardInput();
         return rc::BadCheck;
       }
-      WaitCount(*port, rest, unit, WaitPass::Sleep20);
+      WaitCount(*port, rest, unit);
       QByteArray tail;
       if (!readExact(*port, rest, &tail)) return failedRead(rc::NoAnswer);
       got = header + tail;

@@ -39,12 +39,12 @@ ResultCode MemoryExchange(platform::SerialPort& port, int address, int command, 
 
   const int unit = l.ReplyUnit;
   QByteArray got;
-  WaitCount(port, 1, unit, WaitPass::Poll);
+  WaitCount(port, 1, unit);
   if (!readExact(port, 1, &got)) return failedRead(rc::NoAnswer);
   if (got[0] != ack) return rc::BadAck;
 
   if (memcmd::isRead(command)) {
-    WaitCount(port, N + 1, unit, WaitPass::Poll);
+    WaitCount(port, N + 1, unit);
     QByteArray block;
     QByteArray check;
     if (!readExact(port, N, &block) || !readExact(port, 1, &check)) return failedRead(rc::ReadDataFailed);
@@ -60,7 +60,7 @@ ResultCode MemoryExchange(platform::SerialPort& port, int address, int command, 
     const auto check = static_cast<char>(xorCheck(payload));
     payload.append(check);
     if (!port.write(payload)) return rc::NoConfirmation;
-    WaitCount(port, 1, unit, WaitPass::Poll);
+    WaitCount(port, 1, unit);
     if (!readExact(port, 1, &got)) return failedRead(rc::NoConfirmation);
     if (got[0] != check) return rc::BadConfirmation;
   }

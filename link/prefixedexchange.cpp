@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "common/clock.h"
 #include "link/checksums.h"
 #include "link/exchanges.h"
 #include "link/exchangesupport.h"
@@ -15,11 +14,9 @@ using platform::SerialPort;
 
 namespace {
 
-// Waits in 20 ms pumped steps until at least `count` bytes are in.
+// Waits until at least `count` bytes are in, processing posted events.
 bool waitPumped(SerialPort& port, int count, int timeoutMs) {
-  Clock& clock = Clock::current();
-  const std::int64_t start = clock.tickMs();
-  while (port.available() < count && clock.tickMs() - start < timeoutMs && !link().interrupted()) PumpDelay(20);
+  WaitCount(port, count, timeoutMs, WaitPass::Pumped);
   return port.available() >= count;
 }
 

@@ -1,5 +1,6 @@
 #include "link/waits.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "common/clock.h"
@@ -26,25 +27,26 @@ void LinkSleep(std::int64_t ms) {
 }
 
 void WaitCount(platform::SerialPort& port, int expected, std::int64_t limitMs, WaitPass pass) {
+  // The port is asked for the count in slices this long, so "Przerwij" and
+  // posted events are seen while it waits.
+  constexpr std::int64_t kSliceMs = 10;
   Clock& clock = Clock::current();
   const std::int64_t start = clock.tickMs();
   for (;;) {
     if (interrupted()) return;
+    if (pass == WaitPass::Pumped && QCoreApplication::instance()) QCoreApplication::processEvents();
     // "At least", not "exactly": a controller that sends its data right
-    // behind the acknowledgement, or an answer that arrives whole between
-    // two looks, must not make the link sit out the whole time-out.
+    // behind the acknowledgement must not make the link sit out the whole
+    // time-out.
     const int have = port.available();
     if (have >= expected) return;
     const std::int64_t elapsed = clock.tickMs() - start;
     if (elapsed > limitMs) return;
-    if (pass == WaitPass::Sleep20) {
-      clock.sleepMs(20);
-      continue;
-    }
     const std::int64_t before = clock.tickMs();
-    port.waitForInput(static_cast<int>(std::clamp<std::int64_t>(limitMs - elapsed + 1, 1, 10)));
+    port.waitForBytes(expected, static_cast<int>(std::clamp<std::int64_t>(limitMs - elapsed + 1, 1, kSliceMs)));
     // A port whose waits take no time on this clock (a real device under a
-    // test clock) must still move the clock, or the loop would never end.
+    // test clock, a line that hung up) must still move the clock, or the
+    // loop would never end.
     if (clock.tickMs() == before && port.available() == have) clock.sleepMs(1);
   }
 }

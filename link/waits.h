@@ -14,13 +14,14 @@ void PumpDelay(std::int64_t ms);
 // Waits `ms` without processing events.
 void LinkSleep(std::int64_t ms);
 
-// How a count wait passes its time: the memory protocol watches the line
-// continuously, the block protocol looks every 20 ms.
-enum class WaitPass { Poll, Sleep20 };
+// Whether a count wait processes the calling thread's posted events while
+// it waits (the tdz6000 framing always has) or not.
+enum class WaitPass { Quiet, Pumped };
 
-// Waits until at least `expected` unread bytes are there, `limitMs` has
-// passed, or InterruptRequest is set. Ending without the count is no error
-// by itself: the read that follows fails and gives the step's code.
-void WaitCount(platform::SerialPort& port, int expected, std::int64_t limitMs, WaitPass pass);
+// Waits on the port until at least `expected` unread bytes are there,
+// `limitMs` has passed, or InterruptRequest is set; it ends the moment the
+// count is in. Ending without the count is no error by itself: the read
+// that follows fails and gives the step's code.
+void WaitCount(platform::SerialPort& port, int expected, std::int64_t limitMs, WaitPass pass = WaitPass::Quiet);
 
 }  // namespace kwzlink

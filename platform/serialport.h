@@ -6,8 +6,8 @@
 
 // One serial line as the link sees it. Two implementations: the POSIX
 // termios port for real RS-485 adapters and the simulator's in-process port
-// for tests. Nothing here waits on its own except drain() and waitForInput():
-// the link's exchanges own every time-out, through Clock.
+// for tests. Nothing here waits on its own except drain(), waitForInput()
+// and waitForBytes(): the link's exchanges own every time-out, through Clock.
 namespace platform {
 
 enum class Parity { None, Mark, Space };
@@ -36,13 +36,20 @@ class SerialPort {
   virtual bool drain() = 0;
   virtual int outputPending() = 0;
 
-  virtual int available() = 0;                 // unread input bytes
-  virtual QByteArray read(int maxCount) = 0;   // what is there, at most maxCount; never waits
+  virtual int available() = 0;                // unread input bytes
+  virtual QByteArray read(int maxCount) = 0;  // what is there, at most maxCount; never waits
   virtual void discardInput() = 0;
   virtual void discardOutput() = 0;
   // Returns when new input arrives or after maxMs, whichever comes first;
   // bytes already waiting do not end the wait.
   virtual void waitForInput(int maxMs) = 0;
+  // Returns once at least `count` unread bytes are there (bytes already
+  // waiting count) or `maxMs` has passed; true when the count is there. An
+  // exchange waits on this, so it moves on the moment its answer is in.
+  // The ports here wait for the count itself; this default waits for the
+  // next byte only and may return before either, so callers loop on their
+  // own time limit.
+  virtual bool waitForBytes(int count, int maxMs);
 
   // Line direction: RTS raised while transmitting (alternative driver), or
   // the driver's own RS-485 switching where it has one.

@@ -8,7 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace platform {
@@ -249,6 +251,27 @@ void TermiosPort::waitForInput(int maxMs) {
   for (int waitedUs = 0; waitedUs < maxMs * 1000; waitedUs += 500) {
     ::usleep(500);
     if (available() != before) return;
+  }
+}
+
+bool TermiosPort::waitForBytes(int count, int maxMs) {
+  if (fd_ < 0) return false;
+  takeFromDriver();
+  if (input_.size() >= count) return true;
+  using std::chrono::steady_clock;
+  const steady_clock::time_point deadline = steady_clock::now() + std::chrono::milliseconds(std::max(0, maxMs));
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+    if (ready < 0 && errno != EINTR) return false;
+    takeFromDriver();
+    if (input_.size() >= count) return true;
+    // A line that hung up (an adapter pulled out) reports so at once, again
+    // and again: nothing more will come within this wait.
+    if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) return false;
   }
 }
 

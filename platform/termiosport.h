@@ -36,6 +36,9 @@ class TermiosPort final : public SerialPort {
   void discardInput() override;
   void discardOutput() override;
   void waitForInput(int maxMs) override;
+  // Sleeps in poll() until the driver has input, takes it, and goes on until
+  // the count is there, the time is up or the line is gone (hang-up).
+  bool waitForBytes(int count, int maxMs) override;
 
   void setRts(bool on) override;
   void setRs485(bool on) override;

@@ -82,10 +82,9 @@ void SimPort::discardOutput() {
   if (open_) line_.discardOutput();
 }
 
-void SimPort::waitForInput(int maxMs) {
+void SimPort::waitUntil(int maxMs, const std::function<bool()>& done) {
   Clock& clock = Clock::current();
   const std::int64_t end = clock.tickMs() + std::max(0, maxMs);
-  const int before = available();
   for (;;) {
     const std::int64_t now = clock.tickMs();
     if (now >= end) return;
@@ -94,8 +93,19 @@ void SimPort::waitForInput(int maxMs) {
     // under a TestClock, a real clock sleeps).
     const std::int64_t step = next ? std::max<std::int64_t>(1, msUntil(*next, now * 1000)) : end - now;
     clock.sleepMs(std::min(step, end - now));
-    if (available() > before) return;
+    if (done()) return;
   }
+}
+
+void SimPort::waitForInput(int maxMs) {
+  const int before = available();
+  waitUntil(maxMs, [&] { return available() > before; });
+}
+
+bool SimPort::waitForBytes(int count, int maxMs) {
+  if (available() >= count) return true;
+  waitUntil(maxMs, [&] { return available() >= count; });
+  return available() >= count;
 }
 
 void SimPort::setRts(bool on) { calls_.append(on ? QStringLiteral("rts on") : QStringLiteral("rts off")); }

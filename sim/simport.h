@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "platform/serialport.h"
 #include "sim/line.h"
@@ -48,11 +49,19 @@ class SimPort final : public platform::SerialPort {
   // comes first. Bytes already waiting do not end the wait: only new ones do,
   // so a loop that waits for an exact count moves on in time.
   void waitForInput(int maxMs) override;
+  // Waits until `count` unread bytes are there (those already waiting
+  // count) or maxMs has passed, waking at every line event (a request byte
+  // reaching the controllers, an answer byte reaching the PC) and at nothing
+  // else: under a TestClock the whole wait costs no real time.
+  bool waitForBytes(int count, int maxMs) override;
 
   void setRts(bool on) override;
   void setRs485(bool on) override;
 
  private:
+  // Sleeps from one line event to the next until `done` or maxMs has passed.
+  void waitUntil(int maxMs, const std::function<bool()>& done);
+
   Line& line_;
   QString name_;
   bool open_ = false;

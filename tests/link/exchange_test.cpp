@@ -2,10 +2,14 @@
 // what comes back, and the result code of every kind of fault.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "link/checksums.h"
 #include "link/exchanges.h"
 #include "link/frames.h"
+#include "platform/tracedport.h"
 #include "sim/fault.h"
+#include "sim/wire.h"
 #include "tests/link/linkfixture.h"
 
 using namespace kwzlink;
@@ -340,4 +344,48 @@ TEST_F(PrefixedExchangeTest, OpensThePortAndReportsWhyItCouldNot) {
   simp->setOpenError(platform::PortError::None);
   EXPECT_EQ(PrefixedExchange(*p, request(), 3, 1000, buffer()), rc::Ok);
   EXPECT_TRUE(p->isOpen());
+}
+
+// Over a line at 9600 bit/s every exchange ends as soon as its answer is in:
+// it takes the line time of its bytes and the controller's own pause, and
+// nothing for looking at the line in steps of its own.
+TEST_F(LinkFixture, ExchangeEndsWhenItsAnswerIsIn) {
+  line.setLineSpeedEmulation(true);
+  sim::Controller& memory = addController(3, QStringLiteral("TYP: pvx5300"), sim::Protocol::Memory);
+  sim::Controller& block = addController(7, QStringLiteral("TYP: pvx5300"), sim::Protocol::Block);
+  addController(2, QStringLiteral("tdz6000"), sim::Protocol::Block);
+  platform::TracedPort traced(std::make_unique<sim::SimPort>(line));
+  ASSERT_EQ(traced.open(), platform::PortError::None);
+  ASSERT_EQ(SetLineSpeed(traced, 9600), rc::Ok);
+  const std::int64_t memoryPauseUs = memory.config().replyDelayUs + memory.config().dataDelayUs;
+  const std::int64_t blockPauseUs = block.config().replyDelayUs;
+  const struct {
+    const char* what;
+    std::function<ResultCode()> exchange;
+    std::int64_t controllerPauseUs;
+  } cases[] = {
+      {"memory read", [&] { return MemoryExchange(traced, 3, memcmd::Read, 0x0200, 80, {}, buffer()); }, memoryPauseUs},
+      {"register read", [&] { return BlockExchange(traced, 7, blockfn::ReadRegisters, 0x0200, 128, buffer()); },
+       blockPauseUs},
+      {"identification block", [&] { return BlockExchange(traced, 7, blockfn::ReadBlock, 0, 0, buffer()); },
+       blockPauseUs},
+      {"registration counter", [&] { return BlockExchange(traced, 7, blockfn::Registration, 0, 0, buffer()); },
+       blockPauseUs},
+      {"tdz6000 state",
+       [&] {
+         return PrefixedExchange(traced, PrefixedFrame{2, blockfn::ReadBlock, 0, {}}.bytesWithoutCrc(), 3, 1000,
+                                 buffer());
+       },
+       blockPauseUs},
+  };
+  for (const auto& c : cases) {
+    const std::int64_t bytesBefore = traced.bytesWritten() + traced.bytesRead();
+    const std::int64_t start = clock.tickMs();
+    ASSERT_EQ(c.exchange(), rc::Ok) << c.what;
+    const std::int64_t took = clock.tickMs() - start;
+    const std::int64_t bytes = traced.bytesWritten() + traced.bytesRead() - bytesBefore;
+    const double lineMs = static_cast<double>(bytes) * sim::byteTimeUs(9600) / 1000.0;
+    EXPECT_LE(static_cast<double>(took), lineMs + static_cast<double>(c.controllerPauseUs) / 1000.0 + 2.0)
+        << c.what << ": " << bytes << " bytes";
+  }
 }

@@ -380,6 +380,10 @@ class CannedAnswerPort final : public platform::SerialPort {
   void discardInput() override { input_.clear(); }
   void discardOutput() override {}
   void waitForInput(int maxMs) override { Clock::current().sleepMs(maxMs); }
+  bool waitForBytes(int count, int maxMs) override {
+    if (available() < count) Clock::current().sleepMs(maxMs);
+    return available() >= count;
+  }
   void setRts(bool) override {}
   void setRs485(bool) override {}
 

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <thread>
 
 #include "platform/portpaths.h"
 #include "platform/serialdevices.h"
@@ -133,10 +134,7 @@ TEST(TermiosPortTest, BytesBothWaysAndCounts) {
 
   EXPECT_EQ(port.available(), 0);
   pty.send(QByteArray::fromHex("AABBCC"));
-  port.waitForInput(1000);
-  QElapsedTimer t;
-  t.start();
-  while (port.available() < 3 && t.elapsed() < 1000) port.waitForInput(50);
+  ASSERT_TRUE(port.waitForBytes(3, 1000));
   EXPECT_EQ(port.available(), 3);
   EXPECT_EQ(port.read(2), QByteArray::fromHex("AABB"));  // never more than asked
   EXPECT_EQ(port.available(), 1);
@@ -150,13 +148,42 @@ TEST(TermiosPortTest, WaitEndsOnNewInputOnlyAndOtherwiseAfterItsTime) {
   TermiosPort port(pty.path());
   ASSERT_EQ(port.open(), PortError::None);
   pty.send("x");
-  port.waitForInput(1000);
+  ASSERT_TRUE(port.waitForBytes(1, 1000));
   ASSERT_EQ(port.available(), 1);
   QElapsedTimer t;
   t.start();
   port.waitForInput(60);  // the waiting byte does not end it
   EXPECT_GE(t.elapsed(), 50);
   EXPECT_LT(t.elapsed(), 1000);
+}
+
+TEST(TermiosPortTest, WaitForBytesEndsWhenTheCountIsInOrItsTimeIsUp) {
+  Pty pty;
+  TermiosPort port(pty.path());
+  ASSERT_EQ(port.open(), PortError::None);
+  pty.send("ab");
+  std::thread rest([&] {
+    ::usleep(30'000);
+    pty.send("cde");
+  });
+  QElapsedTimer t;
+  t.start();
+  const bool got = port.waitForBytes(5, 2000);
+  const qint64 took = t.elapsed();
+  rest.join();
+  EXPECT_TRUE(got);
+  EXPECT_EQ(port.available(), 5);
+  EXPECT_GE(took, 25);  // the first two bytes did not end it
+  EXPECT_LT(took, 1000);
+
+  t.restart();
+  EXPECT_TRUE(port.waitForBytes(5, 1000));  // already there: no wait at all
+  EXPECT_LT(t.elapsed(), 50);
+  t.restart();
+  EXPECT_FALSE(port.waitForBytes(6, 60));
+  EXPECT_GE(t.elapsed(), 55);
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_EQ(port.read(8), QByteArray("abcde"));
 }
 
 TEST(TermiosPortTest, Rs485RequestOnAPtyIsNoError) {
@@ -185,7 +212,7 @@ TEST(TermiosPortTest, TraceShowsEveryByte) {
     ASSERT_EQ(port.open(), PortError::None);
     port.write(QByteArray::fromHex("01FE0C"));
     pty.send(QByteArray::fromHex("6D"));
-    port.waitForInput(1000);
+    port.waitForBytes(1, 1000);
     port.read(1);
   }
   platform::enableSerialTrace(false);

@@ -1,0 +1,11 @@
+#include "platform/serialport.h"
+
+namespace platform {
+
+bool SerialPort::waitForBytes(int count, int maxMs) {
+  if (available() >= count) return true;
+  waitForInput(maxMs);
+  return available() >= count;
+}
+
+}  // namespace platform
