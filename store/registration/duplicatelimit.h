@@ -14,20 +14,21 @@ namespace registration {
 // imported once more) are stored once. A sample joins the process only when
 // it is not older than the process's start and not stored yet: later than
 // the newest stored sample by more than 10 s, or at the newest sample's time
-// with an event not stored there (nor an end sample, which replaced the
-// sample before it). The second case keeps an event sample
-// (pause, STOP, alarm) that the controller dates back to the minute of the
-// regular sample before it, when that regular sample came in the previous
-// download.
+// when the import has now met more samples with its event there than are
+// stored (and no end sample is stored there: it replaced the sample before
+// it). The second case keeps an event sample (pause, STOP, alarm) that the
+// controller dates back to the minute of the regular sample before it, when
+// that regular sample came in the previous download.
 class DuplicateLimit {
  public:
   // Reads what the sink holds of `process`, which started at `start`.
   void load(ImportSink& sink, std::int64_t process, DateTime start);
-  // Reads it again after the newest sample was replaced.
-  void reload(ImportSink& sink) { load(sink, process_, start_); }
+  // Reads it again after the newest sample was replaced; what this import
+  // met at the newest time still counts.
+  void reload(ImportSink& sink);
 
-  // A new sample at `t` carrying `event`.
-  bool admits(DateTime t, int event) const;
+  // Meets a sample at `t` carrying `event`; true when it is to be stored.
+  bool admit(DateTime t, int event);
   // Whether a sample at `t` may replace the newest stored one (an end
   // sample, a continued registration): it is not older than it.
   bool reaches(DateTime t) const;
@@ -37,11 +38,13 @@ class DuplicateLimit {
 
  private:
   bool near(DateTime t) const;
+  void read(ImportSink& sink);
 
   std::int64_t process_ = -1;
   DateTime start_;
   std::optional<DateTime> newest_;
-  QList<int> eventsAtNewest_;
+  QList<int> storedAtNewest_;  // events of the stored samples at the newest time
+  QList<int> metAtNewest_;     // events of the samples this import met there
 };
 
 }  // namespace registration

@@ -124,7 +124,7 @@ bool PageWalker::sampleRecord(int at) {
   if (st_.eventCode == 0 && (flags & 0x02)) st_.eventCode = 4;
   if (st_.process < 0) return true;
 
-  if (st_.limit.admits(st_.sampleTime, st_.eventCode)) {
+  if (st_.limit.admit(st_.sampleTime, st_.eventCode)) {
     SampleRow r = st_.sampleRow();
     r.cycleTimeMs = toDaysHoursMinutes(st_.elapsedMs);
     r.smoke = st_.smokeTenths;

@@ -158,7 +158,7 @@ void RingWalker::handleSample(const ring::SampleWord& s) {
     st_.lastSampleWritten = st_.sampleTime;
     endWritten = true;
   };
-  if (!ends && st_.limit.admits(st_.sampleTime, e) && sink_.appendSample(currentRow())) {
+  if (!ends && st_.limit.admit(st_.sampleTime, e) && sink_.appendSample(currentRow())) {
     st_.limit.appended(st_.sampleTime, e);
     written();
   }
