@@ -359,3 +359,24 @@ TEST(RingImport, AnEndSampleInTheNextDownloadReplacesTheLastSampleOnce) {
   ASSERT_TRUE(sink.processes[0].end.has_value());
   EXPECT_EQ(sink.processes[0].end->timeText(), "08:02:00");
 }
+
+TEST(RingImport, TwoSamplesWithTheSameTimeAndEventAreBothKeptOnce) {
+  // A pause, then an alarm while paused: both dated to the last regular sample.
+  RingWriter first;
+  process(first, 17, at(8, 0), 3);
+  first.event(4, 1);
+  first.sample(50, 30, 80);
+  RingWriter both = first;
+  both.event(4, 17);
+  both.sample(50, 31, 80);
+  for (const bool split : {false, true}) {
+    SCOPED_TRACE(split ? "over two downloads" : "in one download");
+    MemorySink sink;
+    if (split) ASSERT_EQ(importWith(sink, first.image), 0);
+    ASSERT_EQ(importWith(sink, both.image), 0);
+    ASSERT_EQ(importWith(sink, both.image), 0);
+    ASSERT_EQ(times(sink.samples), (QStringList{"08:00:00", "08:01:00", "08:02:00", "08:02:00", "08:02:00"}));
+    EXPECT_DOUBLE_EQ(sink.samples[3].core, 30.0);
+    EXPECT_DOUBLE_EQ(sink.samples[4].core, 31.0);
+  }
+}
