@@ -26,9 +26,7 @@ enum : int {
   Reserved = 802,
 };
 
-std::int32_t int32At(const QByteArray& b, int at) {
-  return qFromLittleEndian<std::int32_t>(b.constData() + at);
-}
+std::int32_t int32At(const QByteArray& b, int at) { return qFromLittleEndian<std::int32_t>(b.constData() + at); }
 
 void putInt32(QByteArray* b, int at, std::int32_t v) { qToLittleEndian<std::int32_t>(v, b->data() + at); }
 
@@ -65,7 +63,8 @@ bool readList(const QByteArray& b, int* pos, QStringList* out, QList<QByteArray>
               FieldCursor* cur) {
   if (!cur->ok()) return false;
   if (*pos + 4 > b.size()) {
-    cur->fail(QStringLiteral("Plik ustawień archiwum urywa się przed licznikiem listy \"%1\"").arg(QLatin1String(what)));
+    cur->fail(
+        QStringLiteral("Plik ustawień archiwum urywa się przed licznikiem listy \"%1\"").arg(QLatin1String(what)));
     return false;
   }
   const std::int32_t count = int32At(b, *pos);
@@ -101,21 +100,31 @@ void writeList(QByteArray* b, const QStringList& list, const QList<QByteArray>& 
   b->append(part);
 }
 
+bool longEnough(const QByteArray& bytes, const QString& name, int minSize, QString* error) {
+  if (bytes.size() >= minSize) return true;
+  if (error)
+    *error = QStringLiteral("Plik %1 jest za krótki (%2 bajtów, potrzeba co najmniej %3)")
+                 .arg(name)
+                 .arg(bytes.size())
+                 .arg(minSize);
+  return false;
+}
+
 bool readHead(const QString& path, int minSize, QByteArray* bytes, QString* error) {
-  if (files::readAll(path, bytes, error) != files::ReadStatus::Ok) return false;
-  if (bytes->size() < minSize) {
-    if (error)
-      *error = QStringLiteral("Plik %1 jest za krótki (%2 bajtów, potrzeba co najmniej %3)").arg(path).arg(bytes->size()).arg(minSize);
-    return false;
-  }
-  return true;
+  if (files::readAll(path, bytes, error, archfile::kMaxFileBytes) != files::ReadStatus::Ok) return false;
+  return longEnough(*bytes, path, minSize, error);
 }
 
 }  // namespace
 
 bool ArchiveSettings::load(const QString& path, QString* error) {
   QByteArray b;
-  if (!readHead(path, archfile::kFixedSize, &b, error)) return false;
+  if (files::readAll(path, &b, error, archfile::kMaxFileBytes) != files::ReadStatus::Ok) return false;
+  return loadFromBytes(b, path, error);
+}
+
+bool ArchiveSettings::loadFromBytes(const QByteArray& b, const QString& name, QString* error) {
+  if (!longEnough(b, name, archfile::kFixedSize, error)) return false;
   ArchiveSettings s;
   FieldCursor cur(error);
   cur.get(b, ProgramDir, 250, &s.programDir, "Katalog programu");
@@ -174,7 +183,12 @@ bool ArchiveSettings::save(const QString& path, QString* error) const {
 
 bool ArchiveSettingsMainPart::load(const QString& path, QString* error) {
   QByteArray b;
-  if (!readHead(path, archfile::kMainReadSize, &b, error)) return false;
+  if (files::readAll(path, &b, error, archfile::kMaxFileBytes) != files::ReadStatus::Ok) return false;
+  return loadFromBytes(b, path, error);
+}
+
+bool ArchiveSettingsMainPart::loadFromBytes(const QByteArray& b, const QString& name, QString* error) {
+  if (!longEnough(b, name, archfile::kMainReadSize, error)) return false;
   ArchiveSettingsMainPart s;
   FieldCursor cur(error);
   cur.get(b, ProgramDir, 250, &s.programDir, "Katalog programu");

@@ -15,25 +15,28 @@ constexpr int kFixedSize = 1518;     // everything before the counted lists
 constexpr int kEntrySize = 250;      // one list entry: length byte + 249
 constexpr int kMainReadSize = 739;   // bytes 0-738
 constexpr int kMainWriteSize = 717;  // bytes 0-716
+// Anything but a regular file of at most this size is unreadable: some
+// sixteen thousand list entries, far more than an archiver is given.
+constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
 }  // namespace archfile
 
 struct ArchiveSettings {
-  QString programDir;        // 250
-  QString archiveDir;        // 250
+  QString programDir;  // 250
+  QString archiveDir;  // 250
   bool move = false;
   bool verify = false;
   std::int32_t daysToKeep = 0;
   bool roundToMonth = false;
   std::int32_t minRemaining = 0;
   std::int32_t minArchived = 0;
-  QString databaseDir;       // 199
+  QString databaseDir;  // 199
   bool askBeforeRun = false;
   QString dataDirName;       // 20
   QString processTable;      // 20
   QString processIndex;      // 20
   QString processDateField;  // 20
   QByteArray reserved = QByteArray(716, '\0');
-  QStringList files;         // each up to 249
+  QStringList files;  // each up to 249
   QStringList tables;
   QStringList conditions;
 
@@ -46,6 +49,9 @@ struct ArchiveSettings {
   // than its fixed part, a length byte runs past its field, or a count runs
   // past the end of the file; the settings are then left untouched.
   bool load(const QString& path, QString* error = nullptr);
+  // The same for bytes already in memory; `name` stands for the file in the
+  // messages.
+  bool loadFromBytes(const QByteArray& bytes, const QString& name, QString* error = nullptr);
   bool save(const QString& path, QString* error = nullptr) const;
   // The whole file as save() writes it; empty, with the reason in *error,
   // when a text does not fit its field.
@@ -62,6 +68,7 @@ struct ArchiveSettingsMainPart {
   QString dataDirName;        // read only
 
   bool load(const QString& path, QString* error = nullptr);
+  bool loadFromBytes(const QByteArray& bytes, const QString& name, QString* error = nullptr);
   // Patches this program's fields within bytes 0-716 of the existing file;
   // bytes 502-503 and 509-516 and everything from byte 717 on stay as they
   // are on disk. The file is rewritten whole (temporary file, rename), never

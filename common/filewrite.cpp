@@ -1,12 +1,14 @@
 #include "common/filewrite.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -78,21 +80,58 @@ void setSyncObserver(std::function<void(const QString& path)> observer) {
   syncObserver = std::move(observer);
 }
 
-ReadStatus readAll(const QString& path, QByteArray* bytes, QString* error) {
-  QFile file(path);
-  if (!file.exists()) {
-    if (error) *error = QStringLiteral("Brak pliku %1").arg(path);
-    return ReadStatus::Missing;
-  }
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("Nie można odczytać pliku %1: %2").arg(path, file.errorString());
+ReadStatus readAll(const QString& path, QByteArray* bytes, QString* error, qint64 maxBytes) {
+  const auto fail = [&](const QString& why) {
+    if (error) *error = why;
     return ReadStatus::Failed;
+  };
+  // Opened without blocking: opening a FIFO for reading would otherwise wait
+  // for a writer before anything could be checked.
+  int fd;
+  do fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int failure = errno;
+    if (failure == ENOENT || failure == ENOTDIR) {
+      if (error) *error = QStringLiteral("Brak pliku %1").arg(path);
+      return ReadStatus::Missing;
+    }
+    return fail(
+        QStringLiteral("Nie można odczytać pliku %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(failure))));
   }
-  *bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    if (error) *error = QStringLiteral("Błąd odczytu pliku %1: %2").arg(path, file.errorString());
-    return ReadStatus::Failed;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    return fail(
+        QStringLiteral("Nie można odczytać pliku %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+  if (!S_ISREG(st.st_mode)) return fail(QStringLiteral("%1 nie jest zwykłym plikiem").arg(path));
+  const auto tooLarge = [&](qint64 size) {
+    return fail(QStringLiteral("Plik %1 jest za duży (%2 bajtów, najwyżej %3)").arg(path).arg(size).arg(maxBytes));
+  };
+  if (st.st_size > maxBytes) return tooLarge(st.st_size);
+  // Reading stops one byte past the limit whatever the size said: a file
+  // that grows meanwhile, or one whose size means nothing (under /proc), is
+  // refused all the same.
+  QByteArray out(static_cast<qsizetype>(std::min<qint64>(st.st_size, maxBytes) + 1), Qt::Uninitialized);
+  qint64 got = 0;
+  for (;;) {
+    if (got == out.size()) {
+      if (got > maxBytes) return tooLarge(got);
+      out.resize(static_cast<qsizetype>(std::min<qint64>(maxBytes + 1, std::max<qint64>(2 * got, 4096))));
+    }
+    const ssize_t n = ::read(fd, out.data() + got, static_cast<std::size_t>(out.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      return fail(QStringLiteral("Błąd odczytu pliku %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (n == 0) break;
+    got += n;
   }
+  if (got > maxBytes) return tooLarge(got);
+  out.resize(static_cast<qsizetype>(got));
+  *bytes = out;
   return ReadStatus::Ok;
 }
 

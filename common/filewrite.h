@@ -26,6 +26,17 @@ bool syncDirectory(const QString& directory, QString* error = nullptr);
 void setSyncObserver(std::function<void(const QString& path)> observer);
 
 enum class ReadStatus { Ok, Missing, Failed };
-ReadStatus readAll(const QString& path, QByteArray* bytes, QString* error = nullptr);
+
+// What readAll takes when the caller names no limit of its own.
+constexpr qint64 kDefaultReadLimit = 16 * 1024 * 1024;
+
+// The whole file, when it is a regular file of at most maxBytes bytes. A
+// path that names anything else (a FIFO, which would block the reader until
+// some writer came, a device such as /dev/zero, which never ends, a
+// directory) or a larger file is Failed with a Polish reason, checked before
+// more than maxBytes + 1 bytes are taken, so no file put where one is
+// expected can hang the caller or fill its memory.
+ReadStatus readAll(const QString& path, QByteArray* bytes, QString* error = nullptr,
+                   qint64 maxBytes = kDefaultReadLimit);
 
 }  // namespace files

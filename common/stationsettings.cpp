@@ -52,11 +52,15 @@ constexpr std::array<StationSettings::Field, 31> kFields = {{
 
 int StationSettings::Field::size() const {
   switch (kind) {
-    case Kind::Text: return capacity + 1;
-    case Kind::TextList: return count * (capacity + 1);
+    case Kind::Text:
+      return capacity + 1;
+    case Kind::TextList:
+      return count * (capacity + 1);
     case Kind::Flag:
-    case Kind::Byte: return 1;
-    case Kind::Word: return 2;
+    case Kind::Byte:
+      return 1;
+    case Kind::Word:
+      return 2;
   }
   return 0;
 }
@@ -82,20 +86,27 @@ StationSettings::LoadResult StationSettings::load(const QString& path) {
   unusableFile_.clear();
   QByteArray bytes;
   QString error;
-  switch (files::readAll(path, &bytes, &error)) {
-    case files::ReadStatus::Missing: return {LoadStatus::Missing, error};
+  switch (files::readAll(path, &bytes, &error, kMaxFileBytes)) {
+    case files::ReadStatus::Missing:
+      return {LoadStatus::Missing, error};
     case files::ReadStatus::Failed:
       unusableFile_ = path;
       return {LoadStatus::Unreadable, error};
-    case files::ReadStatus::Ok: break;
+    case files::ReadStatus::Ok:
+      break;
   }
+  LoadResult result = loadFromBytes(bytes, path);
+  if (result.status == LoadStatus::WrongSize) unusableFile_ = path;
+  return result;
+}
+
+StationSettings::LoadResult StationSettings::loadFromBytes(const QByteArray& bytes, const QString& name) {
+  record_.fill('\0', kSize);
   if (bytes.size() != kSize) {
-    unusableFile_ = path;
-    return {LoadStatus::WrongSize,
-            QStringLiteral("Plik %1 ma %2 bajtów zamiast %3; przyjęto ustawienia domyślne.")
-                .arg(path)
-                .arg(bytes.size())
-                .arg(kSize)};
+    return {LoadStatus::WrongSize, QStringLiteral("Plik %1 ma %2 bajtów zamiast %3; przyjęto ustawienia domyślne.")
+                                       .arg(name)
+                                       .arg(bytes.size())
+                                       .arg(kSize)};
   }
   record_ = bytes;
   QStringList damaged;
@@ -111,7 +122,7 @@ StationSettings::LoadResult StationSettings::load(const QString& path) {
   }
   if (!damaged.isEmpty())
     return {LoadStatus::DamagedField,
-            QStringLiteral("Plik %1: bajt długości przekracza rozmiar pola: %2").arg(path, damaged.join(", "))};
+            QStringLiteral("Plik %1: bajt długości przekracza rozmiar pola: %2").arg(name, damaged.join(", "))};
   return {};
 }
 
@@ -119,7 +130,11 @@ bool StationSettings::save(const QString& path, QString* error) {
   if (!unusableFile_.isEmpty() && QFileInfo(unusableFile_).absoluteFilePath() == QFileInfo(path).absoluteFilePath() &&
       QFile::exists(path)) {
     const QString aside = path + QStringLiteral(".bad-") + Clock::current().now().fileStamp();
-    if (!QFile::copy(path, aside)) {
+    // What is no ordinary file of a plausible size (a FIFO, a device, a huge
+    // file) is moved aside: copying it could block or never end.
+    const QFileInfo found(path);
+    const bool copy = found.isFile() && found.size() <= kMaxFileBytes;
+    if (!(copy ? QFile::copy(path, aside) : QFile::rename(path, aside))) {
       if (error) *error = QStringLiteral("Nie można zachować uszkodzonego pliku %1 jako %2").arg(path, aside);
       return false;
     }
@@ -157,8 +172,8 @@ QString StationSettings::setText(int offset, const QString& value, int index) {
     return QStringLiteral("Pole %1 nie jest tekstem").arg(QLatin1String(f.key));
   if (index < 0 || index >= f.count)
     return QStringLiteral("Pole %1 ma pozycje 1–%2").arg(QLatin1String(f.key)).arg(f.count);
-  const auto status =
-      pstring::write(&record_, static_cast<std::size_t>(textOffset(f, index)), static_cast<std::size_t>(f.capacity), value);
+  const auto status = pstring::write(&record_, static_cast<std::size_t>(textOffset(f, index)),
+                                     static_cast<std::size_t>(f.capacity), value);
   if (status == pstring::Status::TooLong)
     return QStringLiteral("Tekst pola %1 jest za długi: %2 znaków, najwyżej %3")
         .arg(QLatin1String(f.key))

@@ -78,8 +78,14 @@ class StationSettings {
 
   // Missing, wrongly sized or unreadable files leave every field zero. A
   // text field whose length byte runs past its field is reported but the
-  // record is kept, so nothing else of the file is lost.
+  // record is kept, so nothing else of the file is lost. Anything but a
+  // regular file of at most kMaxFileBytes is unreadable.
   LoadResult load(const QString& path);
+  // The same for bytes already in memory; `name` stands for the file in the
+  // messages. What save() later does with a file it could not use is the
+  // business of load() alone.
+  LoadResult loadFromBytes(const QByteArray& bytes, const QString& name);
+  static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
   // Writes the whole record (temporary file, then rename). When the last
   // load met a file it could not use, that file is first kept beside the
@@ -97,8 +103,8 @@ class StationSettings {
   QString setNumber(int offset, int value);
 
   // Readers apply these defaults for empty fields; the record keeps them empty.
-  QString userIdMaskOrDefault() const;   // "XXXXXXXX"
-  QString smokeLabelOrDefault() const;   // "Temp. dymu"
+  QString userIdMaskOrDefault() const;  // "XXXXXXXX"
+  QString smokeLabelOrDefault() const;  // "Temp. dymu"
 
   const QByteArray& bytes() const { return record_; }
 

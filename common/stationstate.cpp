@@ -8,19 +8,27 @@ bool StationState::load(const QString& path, QString* error) {
   chartSettingsName.clear();
   read_.fill('\0', kSize);
   QByteArray bytes;
-  if (files::readAll(path, &bytes, error) != files::ReadStatus::Ok) return false;
+  if (files::readAll(path, &bytes, error, kMaxFileBytes) != files::ReadStatus::Ok) return false;
+  return loadFromBytes(bytes, path, error);
+}
+
+bool StationState::loadFromBytes(const QByteArray& bytes, const QString& name, QString* error) {
+  closedProperly = false;
+  chartSettingsName.clear();
+  read_.fill('\0', kSize);
   if (bytes.size() < kSize) {
-    if (error) *error = QStringLiteral("Plik %1 jest za krótki (%2 bajtów zamiast %3)").arg(path).arg(bytes.size()).arg(kSize);
+    if (error)
+      *error = QStringLiteral("Plik %1 jest za krótki (%2 bajtów zamiast %3)").arg(name).arg(bytes.size()).arg(kSize);
     return false;
   }
-  QString name;
-  if (pstring::read(bytes, 1, kNameCapacity, &name) != pstring::Status::Ok) {
-    if (error) *error = QStringLiteral("Plik %1: bajt długości nazwy przekracza rozmiar pola").arg(path);
+  QString chartName;
+  if (pstring::read(bytes, 1, kNameCapacity, &chartName) != pstring::Status::Ok) {
+    if (error) *error = QStringLiteral("Plik %1: bajt długości nazwy przekracza rozmiar pola").arg(name);
     return false;
   }
   read_ = bytes.left(kSize);
   closedProperly = bytes[0] != 0;
-  chartSettingsName = name;
+  chartSettingsName = chartName;
   return true;
 }
 

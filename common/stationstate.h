@@ -15,8 +15,13 @@ class StationState {
   QString chartSettingsName;  // the chart-settings row in use
 
   // A missing or unreadable file leaves the defaults (not closed properly,
-  // no name) and returns false with the reason.
+  // no name) and returns false with the reason. Anything but a regular file
+  // of at most kMaxFileBytes is unreadable.
   bool load(const QString& path, QString* error = nullptr);
+  // The same for bytes already in memory; `name` stands for the file in the
+  // messages.
+  bool loadFromBytes(const QByteArray& bytes, const QString& name, QString* error = nullptr);
+  static constexpr qint64 kMaxFileBytes = 64 * 1024;
   // Bytes 32-51 are written as zeros; a name longer than 30 characters or
   // outside code page 1250 is refused before anything is written.
   bool save(const QString& path, QString* error = nullptr) const;
