@@ -1,12 +1,12 @@
 #include "sim/plant.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
 #include "common/clock.h"
+#include "common/filewrite.h"
 
 namespace sim {
 
@@ -364,14 +364,18 @@ QString applyLiveSetting(Controller& controller, const QString& key, const QStri
 }
 
 std::optional<PlantSpec> loadPlantFile(const QString& path, QString* error) {
+  QByteArray bytes;
+  if (files::readAll(path, &bytes, error, kMaxPlantFileBytes) != files::ReadStatus::Ok) return std::nullopt;
+  return loadPlantBytes(bytes, path, error);
+}
+
+std::optional<PlantSpec> loadPlantBytes(const QByteArray& bytes, const QString& path, QString* error) {
   auto fail = [&](const QString& text) -> std::optional<PlantSpec> {
     if (error) *error = text;
     return std::nullopt;
   };
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("nie można otworzyć pliku %1").arg(path));
   QJsonParseError parseError;
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
   if (doc.isNull() || !doc.isObject())
     return fail(QStringLiteral("%1: zły plik JSON (%2)").arg(path, parseError.errorString()));
   const QJsonObject root = doc.object();

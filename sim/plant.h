@@ -53,8 +53,12 @@ QString applyLiveSetting(Controller& controller, const QString& key, const QStri
 // "kind[:times[:skip[:param]]]", e.g. "late:1:0:3000", "noanswer:0" (every answer).
 std::optional<Fault> parseFault(const QString& text, QString* error);
 
-// The plant file: JSON, see plantFileHelp().
+// The plant file: JSON, see plantFileHelp(). Anything but a regular file of
+// at most kMaxPlantFileBytes is refused.
 std::optional<PlantSpec> loadPlantFile(const QString& path, QString* error);
+// The same for the file's bytes; `name` stands for the file in the messages.
+std::optional<PlantSpec> loadPlantBytes(const QByteArray& bytes, const QString& name, QString* error);
+constexpr qint64 kMaxPlantFileBytes = 4 * 1024 * 1024;
 
 // Help texts of kwz-sim.
 QString settingsHelp();

@@ -32,7 +32,7 @@ QList<PendingDump> pendingDumps(const QString& directory, int controller) {
     PendingDump pending;
     pending.file = dir.filePath(mark.chopped(kMarkSuffix.size()));
     QByteArray typeText;
-    if (files::readAll(dir.filePath(mark), &typeText) == files::ReadStatus::Ok)
+    if (files::readAll(dir.filePath(mark), &typeText, {}, 4096) == files::ReadStatus::Ok)
       pending.typeText = QString::fromUtf8(typeText);
     out.append(pending);
   }

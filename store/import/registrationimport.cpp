@@ -43,7 +43,7 @@ std::unique_ptr<registration::ImportSink> sinkFor(TDataModule1& module, const Si
 int ImportDumpFile(TDataModule1& module, QObject* notify, const QString& file, registration::DuplicateRule rule,
                    const registration::ImportContext& ctx, const SinkWrapper& wrap) {
   QByteArray image;
-  if (files::readAll(file, &image) != files::ReadStatus::Ok || image.size() != ring::kImageSize)
+  if (files::readAll(file, &image, {}, ring::kImageSize) != files::ReadStatus::Ok || image.size() != ring::kImageSize)
     return registration::kImportBadDumpFile;
   registration::ImportContext context = ctx;
   context.notify = notify;

@@ -247,7 +247,7 @@ int importRing(ImportSink& sink, const QByteArray& image, DuplicateRule rule, co
 int importDumpFile(ImportSink& sink, const QString& path, DuplicateRule rule, const ImportContext& ctx,
                    ImportState& state) {
   QByteArray image;
-  if (files::readAll(path, &image) != files::ReadStatus::Ok || image.size() != ring::kImageSize)
+  if (files::readAll(path, &image, {}, ring::kImageSize) != files::ReadStatus::Ok || image.size() != ring::kImageSize)
     return kImportBadDumpFile;
   return importRing(sink, image, rule, ctx, state);
 }
