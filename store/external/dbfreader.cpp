@@ -23,6 +23,41 @@ SAFile openExact(const char* filename, const char* access) {
 
 void recordError(const char* message) { tlLastError = QString::fromLocal8Bit(message); }
 
+// What the header claims is checked before shapelib builds on it: the
+// field descriptors end with their terminator inside the header, the
+// header inside the file, every field has a width, and the fields, laid one
+// after another behind the deletion flag, fit the record. The attribute
+// readers copy each field from the record buffer at the sum of the widths
+// before it; this shapelib checks the last of those sums too, an older one
+// did not. An empty text: nothing wrong.
+QString headerFault(const QString& path) {
+  constexpr int kFileHeader = 32;
+  constexpr int kDescriptor = 32;
+  constexpr char kTerminator = 0x0D;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+  const QByteArray head = file.read(kFileHeader);
+  if (head.size() < kFileHeader) return QStringLiteral("header cut short");
+  const auto u8 = [](const QByteArray& b, int at) { return static_cast<unsigned char>(b[at]); };
+  const int headerLength = u8(head, 8) | (u8(head, 9) << 8);
+  const int recordLength = u8(head, 10) | (u8(head, 11) << 8);
+  if (headerLength < kFileHeader + 1 || headerLength > file.size())
+    return QStringLiteral("header of %1 bytes in a file of %2").arg(headerLength).arg(file.size());
+  const QByteArray descriptors = file.read(headerLength - kFileHeader);
+  if (descriptors.size() != headerLength - kFileHeader) return QStringLiteral("header cut short");
+  int at = 0;
+  qint64 width = 1;  // the deletion flag
+  for (; at + kDescriptor <= descriptors.size() && descriptors[at] != kTerminator; at += kDescriptor) {
+    const int fieldWidth = u8(descriptors, at + 16);
+    if (fieldWidth < 1) return QStringLiteral("field %1 has no width").arg(at / kDescriptor + 1);
+    width += fieldWidth;
+  }
+  if (at >= descriptors.size() || descriptors[at] != kTerminator)
+    return QStringLiteral("field descriptors without their terminator");
+  if (width > recordLength) return QStringLiteral("fields of %1 bytes in records of %2").arg(width).arg(recordLength);
+  return {};
+}
+
 class DbfReader final : public TableReader {
  public:
   explicit DbfReader(DBFHandle h) : h_(h) {}
@@ -80,6 +115,10 @@ class DbfReader final : public TableReader {
 }  // namespace
 
 std::unique_ptr<TableReader> openDbfTable(const QString& path, QString* detail) {
+  if (const QString fault = headerFault(path); !fault.isEmpty()) {
+    if (detail) *detail = fault;
+    return nullptr;
+  }
   SAHooks hooks;
   SASetupDefaultHooks(&hooks);
   hooks.FOpen = openExact;

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -23,6 +24,60 @@ void bootPxlib() {
     PX_boot();
     std::setlocale(LC_ALL, locale.c_str());
   });
+}
+
+// pxlib takes the header as it stands: a negative field count goes straight
+// into an allocation, a record size below the fields' widths has every
+// value read past the record. The header is checked here before pxlib sees
+// it (the layout of its first 0x58 bytes), and the fields pxlib then lists
+// against the record size. An empty text: nothing wrong.
+namespace header {
+constexpr int kSize = 0x58;
+constexpr int kRecordSize = 0x00;
+constexpr int kHeaderSize = 0x02;
+constexpr int kFileType = 0x04;
+constexpr int kMaxTableSize = 0x05;
+constexpr int kFieldCount = 0x21;
+constexpr int kFileVersion = 0x39;
+constexpr int kBlockHeader = 6;
+constexpr int kMaxFields = 255;
+}  // namespace header
+
+QString rawHeaderFault(const QByteArray& head, qint64 fileSize) {
+  if (head.size() < header::kSize) return QStringLiteral("header cut short");
+  const auto u8 = [&](int at) { return static_cast<unsigned char>(head[at]); };
+  const auto u16 = [&](int at) { return u8(at) | (u8(at + 1) << 8); };
+  const int recordSize = u16(header::kRecordSize);
+  const int headerSize = u16(header::kHeaderSize);
+  const int fieldCount = static_cast<std::int16_t>(u16(header::kFieldCount));
+  const int blockSize = u8(header::kMaxTableSize) * 0x400;
+  // 0: a keyed table, 2: one without a key; the other types are indexes.
+  if (u8(header::kFileType) != 0 && u8(header::kFileType) != 2)
+    return QStringLiteral("file type %1 is no table").arg(u8(header::kFileType));
+  if (u8(header::kMaxTableSize) < 1 || u8(header::kMaxTableSize) > 32)
+    return QStringLiteral("block size %1 KiB").arg(u8(header::kMaxTableSize));
+  if (u8(header::kFileVersion) < 3 || u8(header::kFileVersion) > 15)
+    return QStringLiteral("file version %1").arg(u8(header::kFileVersion));
+  if (headerSize < header::kSize || headerSize > fileSize)
+    return QStringLiteral("header of %1 bytes in a file of %2").arg(headerSize).arg(fileSize);
+  if (fieldCount < 1 || fieldCount > header::kMaxFields) return QStringLiteral("%1 fields").arg(fieldCount);
+  if (recordSize < 1 || recordSize > blockSize - header::kBlockHeader)
+    return QStringLiteral("records of %1 bytes in blocks of %2").arg(recordSize).arg(blockSize);
+  return {};
+}
+
+QString fieldsFault(pxdoc_t* doc) {
+  const pxfield_t* fields = PX_get_fields(doc);
+  const int n = PX_get_num_fields(doc);
+  if (!fields || n < 1) return QStringLiteral("no fields");
+  qint64 end = 0;
+  for (int i = 0; i < n; ++i) {
+    if (fields[i].px_flen < 1 || !fields[i].px_fname) return QStringLiteral("field %1 has no size or name").arg(i + 1);
+    end += fields[i].px_flen;
+  }
+  if (end > PX_get_recordsize(doc))
+    return QStringLiteral("fields of %1 bytes in records of %2").arg(end).arg(PX_get_recordsize(doc));
+  return {};
 }
 
 // pxlib reports through a callback; the text is kept for the caller's
@@ -156,11 +211,21 @@ std::unique_ptr<TableReader> openParadoxTable(const QString& path, QString* deta
     PX_delete(doc);
     return nullptr;
   }
-  if (PX_open_fp(doc, file) < 0) {
-    if (detail) *detail = *lastError;
+  const qint64 fileSize = QFileInfo(path).size();
+  QByteArray head(header::kSize, '\0');
+  head.resize(static_cast<qsizetype>(std::fread(head.data(), 1, header::kSize, file)));
+  QString fault = rawHeaderFault(head, fileSize);
+  if (fault.isEmpty() && PX_open_fp(doc, file) < 0)
+    fault = lastError->isEmpty() ? QStringLiteral("PX_open_fp") : *lastError;
+  if (fault.isEmpty()) {
+    fault = fieldsFault(doc);
+    if (!fault.isEmpty()) PX_close(doc);
+  }
+  if (!fault.isEmpty()) {
+    if (detail) *detail = fault;
     PX_delete(doc);
     std::fclose(file);
     return nullptr;
   }
-  return std::make_unique<ParadoxReader>(doc, file, QFileInfo(path).size(), std::move(lastError));
+  return std::make_unique<ParadoxReader>(doc, file, fileSize, std::move(lastError));
 }
