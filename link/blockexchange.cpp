@@ -95,11 +95,13 @@ ResultCode BlockExchange(SerialPort& primary, int address, int function, int A, 
   const QByteArray request = requestFor(address, function, A, N);
   if (alternative) port->setRts(true);
   const bool sent = port->write(request);
+  bool drained = true;
   if (alternative) {
-    port->drain();
+    drained = port->drain();
     port->setRts(false);
   }
   if (!sent) return rc::NoAnswer;
+  if (!drained) return rc::PortIoError;
 
   const int unit = l.ReplyUnit;
   const auto capacity = static_cast<int>(answer.size());

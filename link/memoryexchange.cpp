@@ -32,7 +32,8 @@ ResultCode MemoryExchange(platform::SerialPort& port, int address, int command, 
   const int baud = port.baud();
   port.configure(baud, 1, Parity::Mark);
   bool sent = port.write(bytes.left(MemoryFrame::kAddressBytes));
-  port.drain();
+  // Address bytes still on their way would leave with the data parity.
+  if (sent && !port.drain()) return rc::PortIoError;
   port.configure(baud, 1, Parity::Space);
   sent = port.write(bytes.mid(MemoryFrame::kAddressBytes)) && sent;
   if (!sent) return rc::NoAnswer;
@@ -54,7 +55,7 @@ ResultCode MemoryExchange(platform::SerialPort& port, int address, int command, 
   }
 
   if (memcmd::isWrite(command)) {
-    port.drain();
+    if (!port.drain()) return rc::PortIoError;
     LinkSleep(100);
     QByteArray payload(reinterpret_cast<const char*>(data.data()), N);
     const auto check = static_cast<char>(xorCheck(payload));

@@ -11,11 +11,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+
+#include "common/clock.h"
 
 namespace platform {
 
 namespace {
+
+// Beyond the line time of the queued bytes, how long a drain waits for a
+// converter's latency (USB adapters send in frames) and the scheduler
+// before it takes the line for stuck.
+constexpr std::int64_t kDrainMarginMs = 100;
 
 PortError openErrorKind(int err) {
   switch (err) {
@@ -133,8 +141,9 @@ PortError TermiosPort::configure(int baud, int stopBits, Parity parity) {
   stopBits_ = stopBits == 1 ? 1 : 2;
   parity_ = parity;
   if (fd_ < 0 || !changed) return PortError::None;
-  // Bytes already queued must leave with the parity they were written under.
-  ::tcdrain(fd_);
+  // Bytes already queued must leave with the parity they were written under;
+  // a line that does not let them go has failed.
+  if (!drain()) return PortError::IoError;
   return apply();
 }
 
@@ -193,7 +202,40 @@ bool TermiosPort::write(const QByteArray& bytes) {
   return true;
 }
 
-bool TermiosPort::drain() { return fd_ >= 0 && ::tcdrain(fd_) == 0; }
+bool TermiosPort::drain() {
+  if (fd_ < 0) return false;
+  int queued = 0;
+  if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) {
+    // A driver that cannot tell its queue leaves only tcdrain to go on.
+    if (errno == ENOTTY || errno == EINVAL) return ::tcdrain(fd_) == 0;
+    fail(PortError::IoError);
+    return false;
+  }
+  // tcdrain alone would wait for ever on a line whose bytes stop leaving
+  // (flow control that never releases, a converter that died): the queue
+  // gets its line time and a margin, then it is given up.
+  Clock& clock = Clock::current();
+  const double msPerByte = 1000.0 * (1 + 8 + (parity_ == Parity::None ? 0 : 1) + stopBits_) / baud_;
+  const std::int64_t deadline =
+      clock.tickMs() + static_cast<std::int64_t>(std::ceil(queued * msPerByte)) + kDrainMarginMs;
+  while (queued > 0) {
+    if (clock.tickMs() >= deadline) {
+      ::tcflush(fd_, TCOFLUSH);  // what is left must not go out behind a later frame
+      lastError_ = QStringLiteral("linia nie wysyła danych (%1 B w kolejce)").arg(queued);
+      return false;
+    }
+    // Most of the queue leaves within one sleep; the rest is looked at
+    // every millisecond.
+    clock.sleepMs(std::clamp<std::int64_t>(static_cast<std::int64_t>(queued * msPerByte), 1, 10));
+    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) {
+      fail(PortError::IoError);
+      return false;
+    }
+  }
+  // Only the transmitter's own few bytes are left; the serial drivers bound
+  // that wait themselves.
+  return ::tcdrain(fd_) == 0;
+}
 
 int TermiosPort::outputPending() {
   int n = 0;

@@ -28,6 +28,9 @@ class TermiosPort final : public SerialPort {
   int baud() const override { return baud_; }
 
   bool write(const QByteArray& bytes) override;
+  // Waits (through Clock) for the output queue to empty, at most its line
+  // time and a margin; a queue that does not empty by then is thrown away
+  // and the drain fails. Then tcdrain for the transmitter's last bytes.
   bool drain() override;
   int outputPending() override;
 

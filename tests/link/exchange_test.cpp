@@ -346,6 +346,68 @@ TEST_F(PrefixedExchangeTest, OpensThePortAndReportsWhyItCouldNot) {
   EXPECT_TRUE(p->isOpen());
 }
 
+namespace {
+
+// A simulated line whose transmitter never reports its bytes gone: the
+// drain gives up (a stuck converter, flow control that never releases).
+class StuckDrainPort final : public platform::SerialPort {
+ public:
+  explicit StuckDrainPort(sim::Line& line) : port_(line) {}
+  sim::SimPort& sim() { return port_; }
+  platform::PortError open() override { return port_.open(); }
+  void close() override { port_.close(); }
+  bool isOpen() const override { return port_.isOpen(); }
+  QString name() const override { return port_.name(); }
+  platform::PortError configure(int baud, int stopBits, Parity parity) override {
+    return port_.configure(baud, stopBits, parity);
+  }
+  int baud() const override { return port_.baud(); }
+  bool write(const QByteArray& bytes) override { return port_.write(bytes); }
+  bool drain() override { return false; }
+  int outputPending() override { return port_.outputPending(); }
+  int available() override { return port_.available(); }
+  QByteArray read(int maxCount) override { return port_.read(maxCount); }
+  void discardInput() override { port_.discardInput(); }
+  void discardOutput() override { port_.discardOutput(); }
+  void waitForInput(int maxMs) override { port_.waitForInput(maxMs); }
+  bool waitForBytes(int count, int maxMs) override { return port_.waitForBytes(count, maxMs); }
+  void setRts(bool on) override { port_.setRts(on); }
+  void setRs485(bool on) override { port_.setRs485(on); }
+
+ private:
+  sim::SimPort port_;
+};
+
+}  // namespace
+
+// A drain that runs out is a port failure: the exchange stops with 214
+// instead of talking on over a line that may still hold its bytes.
+TEST_F(LinkFixture, DrainThatRunsOutIsAPortFailure) {
+  addController(3, QStringLiteral("TYP: pvx5300"), sim::Protocol::Memory);
+  addController(7, QStringLiteral("TYP: pvx5300"), sim::Protocol::Block);
+  std::vector<StuckDrainPort*> made;
+  link.ports.setFactory([&](int) {
+    auto p = std::make_unique<StuckDrainPort>(line);
+    made.push_back(p.get());
+    return p;
+  });
+  platform::SerialPort& primary = *link.ports.primary(1);
+  ASSERT_EQ(primary.open(), platform::PortError::None);
+
+  // The address bytes went out, the rest of the frame never follows them
+  // with the wrong ninth bit.
+  EXPECT_EQ(MemoryExchange(primary, 3, memcmd::Read, 0x0200, 10, {}, buffer()), rc::PortIoError);
+  EXPECT_EQ(line.sent().size(), MemoryFrame::kAddressBytes);
+
+  // The alternative driver still turns the line round.
+  line.clearSent();
+  link.alternativeDriver = true;
+  EXPECT_EQ(BlockExchange(primary, 7, blockfn::ReadRegisters, 0x0200, 5, buffer()), rc::PortIoError);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[1]->sim().calls().filter(QStringLiteral("rts")),
+            QStringList({QStringLiteral("rts on"), QStringLiteral("rts off")}));
+}
+
 // Over a line at 9600 bit/s every exchange ends as soon as its answer is in:
 // it takes the line time of its bytes and the controller's own pause, and
 // nothing for looking at the line in steps of its own.
