@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QSqlQuery>
 
+#include "store/download/tableimporter.h"
+#include "store/engine/sqlvalue.h"
+#include "store/engine/storeerror.h"
+#include "store/module/datamodule1.h"
 #include "store/registration/dumpfile.h"
 #include "tests/download/downloadfixture.h"
 
@@ -36,6 +41,36 @@ class PowerCutImporter final : public store::RegistrationImporter {
  private:
   QString disk_;
   QString afterCut_;
+};
+
+// The table sink, failing while `fail` is set: a store error at the
+// `failAt`-th sample row of an import, as a full disk or a lost database
+// file would give it. The import's transaction is rolled back.
+class FailingSink final : public registration::ImportSink {
+ public:
+  FailingSink(std::unique_ptr<registration::ImportSink> inner, const bool& fail, int failAt)
+      : inner_(std::move(inner)), fail_(fail), failAt_(failAt) {}
+  std::optional<registration::LastProcess> lastProcess(int c) override { return inner_->lastProcess(c); }
+  QList<registration::StoredProcess> storedProcesses(int c, const QString& id, int sequence) override {
+    return inner_->storedProcesses(c, id, sequence);
+  }
+  std::optional<registration::SampleRow> newestSample(std::int64_t p) override { return inner_->newestSample(p); }
+  QList<int> eventsAt(std::int64_t p, DateTime t) override { return inner_->eventsAt(p, t); }
+  std::optional<std::int64_t> createProcess(const registration::ProcessRow& row) override {
+    return inner_->createProcess(row);
+  }
+  bool appendSample(const registration::SampleRow& row) override {
+    if (fail_ && ++appended_ == failAt_) throw store::StoreError(QStringLiteral("disk full"));
+    return inner_->appendSample(row);
+  }
+  bool overwriteNewestSample(const registration::SampleRow& row) override { return inner_->overwriteNewestSample(row); }
+  bool setProcessEnd(std::int64_t p, DateTime end) override { return inner_->setProcessEnd(p, end); }
+
+ private:
+  std::unique_ptr<registration::ImportSink> inner_;
+  const bool& fail_;
+  int failAt_;
+  int appended_ = 0;
 };
 
 }  // namespace
@@ -183,4 +218,77 @@ TEST_F(PendingDumpTest, PendingDumpsGoInOldestFirstAndOnlyTheControllersOwn) {
   EXPECT_EQ(importer.contexts[1].typeText, QStringLiteral("TYP: pvx084r"));
   EXPECT_EQ(importer.contexts[2].typeText, recordType);
   EXPECT_EQ(pendingMarks(), QStringList{QFileInfo(other).fileName() + QStringLiteral(".pending")});
+}
+
+// Into the process tables, over days of recording with the buffer cleared at
+// every download: two imports fail part way (rolled back), and the download
+// between them finds the first still pending and leaves the controller
+// alone. What is stored in the end is what the controller recorded, each
+// process once with each sample once.
+TEST_F(PendingDumpTest, FailedImportsIntoTheTablesEndUpStoredAsRecorded) {
+  store::DataModuleOptions o;
+  o.directory = dir.path(QStringLiteral("DANE"));
+  o.workingDirectory = dir.path();
+  o.askAdministratorPassword = false;
+  store::TDataModule1 module(std::move(o));
+  bool failing = false;
+  store::TableImporter tables(module, [&](std::unique_ptr<registration::ImportSink> inner) {
+    return std::make_unique<FailingSink>(std::move(inner), failing, 30);
+  });
+  activeImporter = &tables;
+  auto& logger = *module.Tab_logger;
+  logger.append();
+  logger.setValue(QStringLiteral("TypSterow"), QStringLiteral("TYP: pvx5300"));
+  logger.post();
+  link.Current.id = logger.asInt(QStringLiteral("Id_numer"));
+
+  sim::Controller& c = addRecorder(QStringLiteral("pvx5300"), Protocol::Memory);
+  sim::RecorderSettings settings;
+  settings.programs = {*sim::parseProgram(QStringLiteral("1:120/60/40/50;180/80/72/30/2@12345678"), nullptr),
+                       *sim::parseProgram(QStringLiteral("2:90/55/30/60;95/85/72/20/2@87654321"), nullptr)};
+  settings.repeat = true;
+  settings.gapMinutes = 7;
+  attachRecorder(c, {});
+  c.setRecorder(settings);
+  ASSERT_EQ(c.process(QStringLiteral("start 1")), QString());
+  QList<int> results;
+  for (int download = 1; download <= 8; ++download) {
+    clock.sleepMs(5 * 60 * kMinute);
+    failing = download == 2 || download == 3;
+    results.append(this->download().result);
+  }
+  c.process(QStringLiteral("end"));
+  clock.sleepMs(kMinute);
+  failing = false;
+  results.append(download().result);
+  activeImporter = &importer;
+  EXPECT_EQ(results, (QList<int>{0, rc::DownloadImage, rc::DownloadImage, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(pendingMarks().isEmpty());
+
+  // One line a process: product, start, its samples' first and last time
+  // and their number (a gap or a sample twice shows in the number).
+  auto line = [](const QString& product, DateTime start, const QList<DateTime>& times) {
+    return QStringLiteral("%1 %2: %3 .. %4, %5 samples")
+        .arg(product, start.dateTimeText(), times.isEmpty() ? QString() : times.first().dateTimeText(),
+             times.isEmpty() ? QString() : times.last().dateTimeText())
+        .arg(times.size());
+  };
+  QStringList recorded, stored;
+  for (const auto& p : c.recorded()) {
+    QList<DateTime> times;
+    for (const auto& sample : p.samples) times.append(sample.time);
+    recorded.append(line(p.productId, p.start, times));
+  }
+  QSqlQuery q = module.database().exec(
+      QStringLiteral("SELECT Lp, Id_procesu, DataGodzina FROM pro_main WHERE Id_sterownika = ? ORDER BY DataGodzina"),
+      {link.Current.id});
+  while (q.next()) {
+    QSqlQuery samples = module.database().exec(
+        QStringLiteral("SELECT DataGodz FROM pro_data WHERE Lp_main = ? ORDER BY DataGodz, Lp"), {q.value(0)});
+    QList<DateTime> times;
+    while (samples.next()) times.append(store::sqlvalue::timestamp(samples.value(0)).value_or(DateTime{}));
+    stored.append(line(q.value(1).toString(), store::sqlvalue::timestamp(q.value(2)).value_or(DateTime{}), times));
+  }
+  ASSERT_GE(recorded.size(), 8);
+  EXPECT_EQ(stored.join('\n').toStdString(), recorded.join('\n').toStdString());
 }
