@@ -62,10 +62,8 @@ struct RecordedProcess {
   // The time of the last sample when the process last ended or was stopped
   // (what a complete import keeps as its end), empty while it never did.
   std::optional<DateTime> end;
-  // The samples a complete import stores, in recording order. The store
-  // tells samples apart by time and event only: a sample recorded at the time
-  // of one with the same event (an alarm while paused, a pause again within
-  // one interval, set values changed twice in a minute) is not among them.
+  // In recording order; several may share a time (event samples take the
+  // time of the sample before them), also with one event.
   QList<RecordedSample> samples;
   QList<RecordedEvent> events;  // everything the controller logged for it
 };

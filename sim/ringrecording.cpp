@@ -86,27 +86,10 @@ RecordedSample RingRecording::truthSample(const ProcessMoment& m, const DateTime
   return s;
 }
 
-// Whether the store keeps `s` as a sample of its own. It tells samples apart
-// by time and event only (a ring read again must not store them twice): a
-// sample at the time of the newest one kept, with the event of one kept at
-// that time or after an end sample there, is taken for that one. Times never
-// go back within a process; event samples take the time of the sample before.
-bool RingRecording::keptApart(const RecordedProcess& p, const RecordedSample& s) {
-  if (p.samples.isEmpty() || s.time > p.samples.back().time) return true;
-  if (s.time < p.samples.back().time) return false;
-  for (auto it = p.samples.crbegin(); it != p.samples.crend() && it->time == s.time; ++it)
-    if (it->event == s.event || it->event == 3 || it->event == 6) return false;
-  return true;
-}
-
 int RingRecording::addSample(RecordedSample s) {
   RecordedProcess& p = truth_.back();
-  int index = -1;  // not kept: its records still take their words
-  if (keptApart(p, s)) {
-    p.samples.append(std::move(s));
-    index = static_cast<int>(p.samples.size()) - 1;
-  }
-  serials_.emplace_back(static_cast<int>(truth_.size()) - 1, index);
+  p.samples.append(std::move(s));
+  serials_.emplace_back(static_cast<int>(truth_.size()) - 1, static_cast<int>(p.samples.size()) - 1);
   return static_cast<int>(serials_.size()) - 1;
 }
 
@@ -193,11 +176,8 @@ void RingRecording::ended(const ProcessMoment& m, int event) {
   last = truthSample(m, at, event);
   last.inMemory = kept;
   p.end = at;
-  // The serial of the sample replaced: the last one kept (samples go to the
-  // open process only).
-  const std::pair<int, int> replaced{static_cast<int>(truth_.size()) - 1, static_cast<int>(p.samples.size()) - 1};
-  int serial = static_cast<int>(serials_.size()) - 1;
-  while (serial >= 0 && serials_[serial] != replaced) --serial;
+  // The last serial is the last sample: samples go to the open process only.
+  const int serial = static_cast<int>(serials_.size()) - 1;
   // A sample still waiting in the side buffer is stored first and then
   // overwritten by the end sample: whatever its records say, the truth is the
   // end sample's.
@@ -254,7 +234,7 @@ void RingRecording::write(const Entry& e) {
     if (e.kind == Kind::Sample && e.serial >= 0 && e.ownsTruth) {
       // The repeated header's event is the one this sample carries.
       const auto [p, s] = serials_[e.serial];
-      if (s >= 0) truth_[p].samples[s].event = 12;
+      truth_[p].samples[s].event = 12;
     }
   } else if (e.kind == Kind::Cycle) {
     words += ring::cycleRecord(e.cycle);
@@ -269,7 +249,7 @@ void RingRecording::write(const Entry& e) {
 void RingRecording::lose(int serial) {
   if (serial < 0 || serial >= static_cast<int>(serials_.size())) return;
   const auto [p, s] = serials_[serial];
-  if (s >= 0) truth_[p].samples[s].inMemory = false;
+  truth_[p].samples[s].inMemory = false;
 }
 
 }  // namespace sim

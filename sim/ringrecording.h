@@ -31,11 +31,6 @@
 // download starts from, and before the ring would overwrite the header. While
 // the buffer is held (lock word, block download) records wait in a side
 // buffer and go into the ring when it is released.
-//
-// The truth holds the samples a complete import keeps: the store tells a
-// sample from one it has by time and event only, so an event sample dated
-// back to the time of one with the same event (an alarm while paused, a
-// pause again within one interval) is stored once.
 namespace sim {
 
 class RingRecording final : public Recording {
@@ -87,7 +82,6 @@ class RingRecording final : public Recording {
   ring::CycleFields cycleFields(const ProcessMoment& m, const DateTime& at, int elapsed) const;
   int units(double degrees) const;
   RecordedSample truthSample(const ProcessMoment& m, const DateTime& at, int event) const;
-  static bool keptApart(const RecordedProcess& p, const RecordedSample& s);
   int addSample(RecordedSample s);
   Entry entry(Kind kind, const ProcessMoment& m, int serial) const;
   int elapsedAt(const DateTime& t) const;
@@ -112,7 +106,7 @@ class RingRecording final : public Recording {
   int interval_ = 1;
 
   QList<RecordedProcess> truth_;
-  std::vector<std::pair<int, int>> serials_;  // serial -> (process, sample or -1 when not kept)
+  std::vector<std::pair<int, int>> serials_;  // serial -> (process, sample)
 };
 
 }  // namespace sim

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "sim/controllertype.h"
@@ -80,20 +81,30 @@ void ImportBench::downloadProtocol0(bool clear, const std::function<void()>& mea
 }
 
 void ImportBench::downloadProtocol1(const std::function<void()>& meanwhile) {
-  // The blocks from the one the read position lies in to the one the write
-  // position lies in; the rest of the image stays empty.
+  // The blocks the link reads (store::blockRangeFor): from the one the read
+  // position lies in, as many as the write position's block number plus one,
+  // up to the end of the ring; all six once the read position is past the
+  // write position. The rest of the image stays empty.
   sim::ControllerState s;
   reg_.show(s);
-  const auto block = [](int pos) { return (pos - sim::ring::kRingFirstByte) / sim::ring::kBlockBytes; };
-  const int first = s.readPos < sim::ring::kRingFirstByte ? 0 : block(s.readPos);
-  const int last = block(s.writePos);
+  constexpr int kBlocks = 6;
+  int first = s.readPos / sim::ring::kBlockBytes - 2;
+  int count = s.writePos / sim::ring::kBlockBytes - 1;
+  if (s.readPos > s.writePos || first < 0 || first >= kBlocks || count < 1 || count > kBlocks) {
+    first = 0;
+    count = kBlocks;
+  }
+  if (s.readPos == s.writePos) {
+    // Nothing new: the link reads no block and sends no closing request.
+    if (meanwhile) meanwhile();
+    return;
+  }
   reg_.hold(sim::Registration::BlockDownload, true);
   const QByteArray full = reg_.image();
   QByteArray image(sim::ring::kImageBytes, '\0');
-  for (int b = first;; b = (b + 1) % 6) {
+  for (int b = first; b < std::min(first + count, kBlocks); ++b) {
     const int offset = sim::ring::kRingFirstByte + b * sim::ring::kBlockBytes;
     image.replace(offset, sim::ring::kBlockBytes, full.mid(offset, sim::ring::kBlockBytes));
-    if (b == last) break;
   }
   if (meanwhile) meanwhile();
   reg_.taken();

@@ -32,7 +32,7 @@ class ImportBench {
   // A process command at the present moment; fails the test when refused.
   void command(const char* text);
 
-  // One download. `meanwhile` runs while the buffer is held (the PC reads;
+  // One download. `meanwhile` runs while the PC reads (the buffer is held:
   // the process records on into the side buffer).
   void downloadProtocol0(bool clear, const std::function<void()>& meanwhile = {});
   void downloadProtocol1(const std::function<void()>& meanwhile = {});

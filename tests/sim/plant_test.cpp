@@ -234,9 +234,8 @@ TEST(Recorder, PlantFileProgramsSpeedUpAndCommands) {
   EXPECT_EQ(p.value(QStringLiteral("program")).toInt(), 5);
   EXPECT_EQ(p.value(QStringLiteral("product")).toString(), QStringLiteral("12345678"));
   EXPECT_EQ(p.value(QStringLiteral("start")).toString(), QStringLiteral("2026-04-01 06:00:00"));
-  // 06:00..06:10 every 2 min, the pause, the restart. The alarm's sample
-  // has the pause's time and event: the store takes it for the pause's.
-  EXPECT_EQ(p.value(QStringLiteral("samples")).toInt(), 8);
+  // 06:00..06:10 every 2 min, the pause and the alarm, the restart.
+  EXPECT_EQ(p.value(QStringLiteral("samples")).toInt(), 9);
   EXPECT_TRUE(p.value(QStringLiteral("end")).isNull());
   EXPECT_FALSE(p.contains(QStringLiteral("sampleList")));
   const QJsonArray events = p.value(QStringLiteral("events")).toArray();
@@ -247,7 +246,7 @@ TEST(Recorder, PlantFileProgramsSpeedUpAndCommands) {
   const QJsonArray full =
       QJsonDocument::fromJson(simulator.command(QStringLiteral("recorded K1 2 samples")).toUtf8()).array();
   const QJsonArray samples = full[0].toObject().value(QStringLiteral("sampleList")).toArray();
-  ASSERT_EQ(samples.size(), 8);
+  ASSERT_EQ(samples.size(), 9);
   EXPECT_EQ(samples[0].toArray()[0].toString(), QStringLiteral("2026-04-01 06:00:00"));
   EXPECT_EQ(samples[0].toArray()[1].toInt(), 1);
   EXPECT_EQ(samples.last().toArray()[1].toInt(), 8);  // the restart

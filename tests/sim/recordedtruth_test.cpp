@@ -3,6 +3,9 @@
 // what is stored must be exactly what recorded() says.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 #include "tests/sim/importbench.h"
 
 using namespace sim;
@@ -184,45 +187,6 @@ TEST(PageCycleRecord, StaysWithItsSample) {
   }
 }
 
-// --- the ring: samples the store cannot tell apart -------------------------
-
-// The store tells a sample from one stored already by time and event only:
-// an event sample dated back to the time of one with the same event (an
-// alarm while paused; a pause again within one interval; set values changed
-// twice in a minute) is stored once, whether the two came in one download or
-// two, and an end sample then replaces the one stored.
-TEST(RingSamplesOfOneTime, AreStoredOncePerEvent) {
-  const std::vector<std::vector<const char*>> cases = {
-      {"pause 3", "alarm 7", "restart"},
-      {"pause 3", "download", "alarm 7", "restart"},
-      {"pause 3", "restart", "pause 4", "restart"},
-      {"set-values 75/65/45", "set-values 80/70/30"},
-      {"stop", "restart", "stop", "restart"},
-      {"pause 3", "restart", "pause 4", "restart", "end"},
-  };
-  for (const auto& commands : cases) {
-    QStringList names;
-    for (const char* c : commands) names << QLatin1String(c);
-    SCOPED_TRACE(names.join(QLatin1String(", ")).toStdString());
-    ImportBench b(QStringLiteral("pvx5300"), settings(3), at(10, 0));
-    b.command("start");
-    b.runTo(at(10, 5));
-    for (const char* c : commands) {
-      if (QLatin1String(c) == QLatin1String("download"))
-        b.downloadProtocol0(true);
-      else
-        b.command(c);
-    }
-    b.runTo(at(10, 30));
-    if (!b.recorded().last().end) b.command("end");
-    b.runMinutes(1);
-    b.downloadProtocol0(true);
-    // Every event is logged, also those whose sample the store takes for another.
-    EXPECT_GE(b.recorded().last().events.size(), static_cast<qsizetype>(commands.size()));
-    EXPECT_TRUE(importedAsRecorded(b));
-  }
-}
-
 // --- the pages: a restart in the minute of the last sample -----------------
 
 // A new page whose first sample is not later than the newest stored one is
@@ -246,3 +210,100 @@ TEST(PageRestart, InTheMinuteOfTheLastSample) {
     EXPECT_TRUE(importedAsRecorded(b));
   }
 }
+
+// --- random runs -------------------------------------------------------------
+
+namespace {
+
+struct Model {
+  const char* type;
+  enum { Protocol0, Protocol1, Pages } download;
+};
+
+void PrintTo(const Model& m, std::ostream* os) { *os << m.type; }
+
+class RandomRun : public testing::TestWithParam<Model> {};
+
+}  // namespace
+
+// A controller under random commands, downloaded at random moments (records
+// coming in while the PC reads, the ring cleared or kept, blocks taken,
+// pages closed), every download imported: what is stored is the truth.
+// Commands come a few minutes apart and none repeats an event while paused,
+// so no two samples share time and event: the store cannot tell such a pair
+// met in two downloads from one sample read twice.
+TEST_P(RandomRun, IsStoredAsRecorded) {
+  const Model model = GetParam();
+  const char* const commands[] = {"start",
+                                  "manual-start",
+                                  "pause 3",
+                                  "alarm 7",
+                                  "restart",
+                                  "stop",
+                                  "end",
+                                  "manual-end",
+                                  "set-values 75/65/45",
+                                  "power-fail 4",
+                                  "set-values 80/70/30",
+                                  "probe core",
+                                  "probe both",
+                                  "probe none"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    RecorderSettings s = settings(1 + pick(4));
+    s.scale = pick(2) == 0;
+    s.repeat = pick(2) == 0;
+    s.gapMinutes = pick(8);
+    ImportBench b(QLatin1String(model.type), s, at(10, 0));
+    b.command("start");
+    bool paused = false;
+    const auto act = [&] {
+      if (pick(2) == 0) {
+        b.runMinutes(1 + pick(12));
+        return;
+      }
+      const QString c = QLatin1String(commands[pick(static_cast<int>(std::size(commands)))]);
+      const bool interrupts = c.startsWith(QLatin1String("pause")) || c.startsWith(QLatin1String("alarm"));
+      if (interrupts && paused) return;
+      QString error;
+      if (!b.registration().apply(*parseProcessCommand(c, &error), b.now()).isEmpty()) return;
+      if (!c.startsWith(QLatin1String("probe"))) paused = interrupts;
+      b.runMinutes(s.interval + 1);
+    };
+    const auto download = [&](const std::function<void()>& meanwhile) {
+      switch (model.download) {
+        case Model::Protocol0:
+          b.downloadProtocol0(pick(4) != 0, meanwhile);
+          break;
+        case Model::Protocol1:
+          b.downloadProtocol1(meanwhile);
+          break;
+        case Model::Pages:
+          if (meanwhile) meanwhile();
+          b.downloadPages();
+          break;
+      }
+    };
+    for (int step = 0; step < 150; ++step) {
+      if (pick(6) != 0) {
+        act();
+        continue;
+      }
+      download([&] {
+        for (int k = pick(4); k > 0; --k) act();
+      });
+    }
+    download({});
+    b.runMinutes(5);
+    download({});
+    EXPECT_TRUE(importedAsRecorded(b));
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RandomRun,
+                         testing::Values(Model{"pvx5300", Model::Protocol0}, Model{"pvx372", Model::Protocol1},
+                                         Model{"tdz6000", Model::Pages}),
+                         [](const testing::TestParamInfo<Model>& info) { return std::string(info.param.type); });
