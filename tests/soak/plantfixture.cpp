@@ -1,0 +1,149 @@
+#include "tests/soak/plantfixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdlib>
+
+#include "link/twatekrs.h"
+#include "sim/simport.h"
+#include "store/download/downloadcommands.h"
+
+namespace soak {
+
+namespace {
+
+// The download commands are registered once; the importer behind them is
+// whichever the running "program" has.
+class ForwardingImporter final : public store::RegistrationImporter {
+ public:
+  explicit ForwardingImporter(store::RegistrationImporter*& target) : target_(target) {}
+  int importDumpFile(const QString& file, registration::DuplicateRule rule,
+                     const registration::ImportContext& ctx) override {
+    return target_ ? target_->importDumpFile(file, rule, ctx) : kNoProgram;
+  }
+  int importPage(const QByteArray& page, const registration::ImportContext& ctx) override {
+    return target_ ? target_->importPage(page, ctx) : kNoProgram;
+  }
+
+ private:
+  static constexpr int kNoProgram = 303;
+  store::RegistrationImporter*& target_;
+};
+
+}  // namespace
+
+PlantFixture::PlantFixture() : dumpDirectory(dir.path(QStringLiteral("dumps"))), window_([](const PostedMessage&) {}) {
+  QDir().mkpath(dumpDirectory);
+  makePorts();
+  store::DownloadServices services;
+  services.importer = std::make_shared<ForwardingImporter>(importer);
+  services.dumpDirectory = dumpDirectory;
+  services.onOutcome = [this](const store::DownloadOutcome& o) {
+    QMutexLocker lock(&outcomeMutex_);
+    outcome_ = o;
+  };
+  store::registerDownloadCommands(std::move(services));
+  startProgram();
+}
+
+PlantFixture::~PlantFixture() {
+  importer = nullptr;
+  tables.reset();
+  module.reset();
+  // The commands outlive the fixture; they must not reach it.
+  static store::RegistrationImporter* none = nullptr;
+  store::registerDownloadCommands({std::make_shared<ForwardingImporter>(none), QDir::tempPath(), {}});
+}
+
+void PlantFixture::makePorts() {
+  // Every port the link makes goes dark with the PC.
+  link.ports.setFactory([this](int number) -> std::unique_ptr<platform::SerialPort> {
+    if (number != 1 && number != 2) return nullptr;
+    return std::make_unique<PoweredPort>(std::make_unique<sim::SimPort>(lineOf(number)), power);
+  });
+}
+
+platform::SerialPort& PlantFixture::openPort(int number) {
+  platform::SerialPort* p = link.ports.primary(number);
+  EXPECT_NE(p, nullptr);
+  if (!p->isOpen()) {
+    EXPECT_EQ(p->open(), platform::PortError::None);
+  }
+  return *p;
+}
+
+void PlantFixture::startProgram() {
+  store::DataModuleOptions o;
+  o.directory = dir.path(QStringLiteral("DANE"));
+  o.workingDirectory = dir.path();
+  o.askAdministratorPassword = false;
+  module = std::make_unique<store::TDataModule1>(std::move(o));
+  tables = std::make_unique<store::TableImporter>(*module, power.wrapper());
+  importer = tables.get();
+}
+
+void PlantFixture::restartProgram() {
+  importer = nullptr;
+  tables.reset();
+  module.reset();
+  power.powerBack();
+  // A new process: no controller identified yet, ports opened afresh.
+  linktest::resetLink(link);
+  makePorts();
+  startProgram();
+}
+
+kwzlink::ResultCode PlantFixture::runThread(int command, std::intptr_t parameter) {
+  bool terminated = false;
+  kwzlink::ResultCode result = kwzlink::rc::NothingExchanged;
+  const kwzlink::CurrentController& c = link.Current;
+  auto* thread = new kwzlink::TWatekRs(true, &window_, parameter, command, c.port, c.address, c.speed, c.protocol);
+  thread->setOnTerminate([&] {
+    terminated = true;
+    result = link.CurrentState.result;
+  });
+  thread->start(QThread::LowestPriority);
+  QElapsedTimer guard;
+  guard.start();
+  while (!terminated && guard.elapsed() < 300'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // Another transaction must not start while this one still runs.
+  if (!terminated) {
+    ADD_FAILURE() << "the worker thread did not end";
+    std::abort();
+  }
+  QCoreApplication::processEvents();
+  return result;
+}
+
+std::optional<store::DownloadOutcome> PlantFixture::takeOutcome() {
+  QMutexLocker lock(&outcomeMutex_);
+  return std::exchange(outcome_, std::nullopt);
+}
+
+std::shared_ptr<bool> PlantFixture::pressInterruptAt(std::int64_t atMs) {
+  const std::int64_t at = clock.tickMs() + atMs;
+  auto pressed = std::make_shared<bool>(false);
+  clock.onSleep = [this, at, pressed](std::int64_t tick) {
+    if (*pressed || tick < at) return;
+    *pressed = true;
+    link.InterruptRequest = true;
+  };
+  return pressed;
+}
+
+void PlantFixture::keepFiles(const QString& target) const {
+  const QDir from(dir.path());
+  QDirIterator it(from.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString to = QDir(target).filePath(from.relativeFilePath(file));
+    QDir().mkpath(QFileInfo(to).path());
+    QFile::remove(to);
+    QFile::copy(file, to);
+  }
+}
+
+}  // namespace soak
