@@ -72,8 +72,9 @@ TableSink::TableSink(Database& db, std::unique_ptr<Dataset> processTable)
                                QStringLiteral(", \"Temp_Smoke\" FROM \"pro_data\" WHERE \"Lp_main\" = ? "
                                               "ORDER BY \"DataGodz\" DESC, \"Lp\" DESC LIMIT 1")),
       newestRow_(*this, kNewestOfProcess),
-      eventsAt_(*this, QStringLiteral("SELECT \"AlarmStatus\" FROM \"pro_data\" WHERE \"Lp_main\" = ? AND "
-                                      "\"DataGodz\" = ?")),
+      samplesAt_(*this, QStringLiteral("SELECT ") + kSampleColumns +
+                            QStringLiteral(", \"Temp_Smoke\" FROM \"pro_data\" WHERE \"Lp_main\" = ? AND "
+                                           "\"DataGodz\" = ? ORDER BY \"Lp\"")),
       overwrite_(*this,
                  QStringLiteral("UPDATE \"pro_data\" SET \"DataGodz\" = ?, \"NrCyklu\" = ?, \"NrFazy\" = ?, "
                                 "\"CzasCyklu\" = ?, \"TempKomory\" = ?, \"TempBatonu\" = ?, \"Wilgotn\" = ?, "
@@ -106,9 +107,10 @@ QList<registration::StoredProcess> TableSink::storedProcesses(int controller, co
   return out;
 }
 
-std::optional<registration::SampleRow> TableSink::newestSample(std::int64_t process) {
-  QSqlQuery& q = newestSample_.run({qint64(process)});
-  if (!q.next()) return std::nullopt;
+namespace {
+
+// A sample row as newestSample_ and samplesAt_ select it (their columns).
+std::optional<registration::SampleRow> sampleFrom(const QSqlQuery& q, std::int64_t process) {
   registration::SampleRow r;
   r.process = process;
   const auto time = sqlvalue::timestamp(q.value(0));
@@ -129,10 +131,19 @@ std::optional<registration::SampleRow> TableSink::newestSample(std::int64_t proc
   return r;
 }
 
-QList<int> TableSink::eventsAt(std::int64_t process, DateTime time) {
-  QSqlQuery& q = eventsAt_.run({qint64(process), timestamp(time)});
-  QList<int> out;
-  while (q.next()) out.append(q.value(0).toInt());
+}  // namespace
+
+std::optional<registration::SampleRow> TableSink::newestSample(std::int64_t process) {
+  QSqlQuery& q = newestSample_.run({qint64(process)});
+  if (!q.next()) return std::nullopt;
+  return sampleFrom(q, process);
+}
+
+QList<registration::SampleRow> TableSink::samplesAt(std::int64_t process, DateTime time) {
+  QSqlQuery& q = samplesAt_.run({qint64(process), timestamp(time)});
+  QList<registration::SampleRow> out;
+  while (q.next())
+    if (const auto r = sampleFrom(q, process)) out.append(*r);
   return out;
 }
 

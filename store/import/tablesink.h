@@ -26,7 +26,7 @@ class TableSink final : public registration::ImportSink {
   std::optional<registration::LastProcess> lastProcess(int controller) override;
   QList<registration::StoredProcess> storedProcesses(int controller, const QString& productId, int sequence) override;
   std::optional<registration::SampleRow> newestSample(std::int64_t process) override;
-  QList<int> eventsAt(std::int64_t process, DateTime time) override;
+  QList<registration::SampleRow> samplesAt(std::int64_t process, DateTime time) override;
   std::optional<std::int64_t> createProcess(const registration::ProcessRow& row) override;
   bool appendSample(const registration::SampleRow& row) override;
   bool overwriteNewestSample(const registration::SampleRow& row) override;
@@ -52,7 +52,7 @@ class TableSink final : public registration::ImportSink {
   Database& db_;
   QSqlDatabase connection_;
   std::unique_ptr<Dataset> processes_;
-  Statement insertSample_, newestSample_, newestRow_, eventsAt_, overwrite_, setEnd_;
+  Statement insertSample_, newestSample_, newestRow_, samplesAt_, overwrite_, setEnd_;
 };
 
 }  // namespace store

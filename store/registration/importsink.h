@@ -70,8 +70,8 @@ class ImportSink {
   // The process's sample with the latest time (of several at that time, the
   // one stored last).
   virtual std::optional<SampleRow> newestSample(std::int64_t process) = 0;
-  // The event codes of the process's samples stored at exactly this time.
-  virtual QList<int> eventsAt(std::int64_t process, DateTime time) = 0;
+  // The process's samples stored at exactly this time.
+  virtual QList<SampleRow> samplesAt(std::int64_t process, DateTime time) = 0;
 
   // Returns the new process number, or nothing when the row cannot be stored.
   virtual std::optional<std::int64_t> createProcess(const ProcessRow& row) = 0;

@@ -124,12 +124,10 @@ bool PageWalker::sampleRecord(int at) {
   if (st_.eventCode == 0 && (flags & 0x02)) st_.eventCode = 4;
   if (st_.process < 0) return true;
 
-  if (st_.limit.admit(st_.sampleTime, st_.eventCode)) {
-    SampleRow r = st_.sampleRow();
-    r.cycleTimeMs = toDaysHoursMinutes(st_.elapsedMs);
-    r.smoke = st_.smokeTenths;
-    if (sink_.appendSample(r)) st_.limit.appended(st_.sampleTime, st_.eventCode);
-  }
+  SampleRow r = st_.sampleRow();
+  r.cycleTimeMs = toDaysHoursMinutes(st_.elapsedMs);
+  r.smoke = st_.smokeTenths;
+  if (st_.limit.admit(r) && sink_.appendSample(r)) st_.limit.appended(r);
   st_.sampleTime = st_.sampleTime.addMs(st_.intervalMs);
   st_.elapsedMs += st_.intervalMs;
   st_.eventCode = 0;

@@ -158,9 +158,12 @@ void RingWalker::handleSample(const ring::SampleWord& s) {
     st_.lastSampleWritten = st_.sampleTime;
     endWritten = true;
   };
-  if (!ends && st_.limit.admit(st_.sampleTime, e) && sink_.appendSample(currentRow())) {
-    st_.limit.appended(st_.sampleTime, e);
-    written();
+  if (!ends) {
+    const SampleRow row = currentRow();
+    if (st_.limit.admit(row) && sink_.appendSample(row)) {
+      st_.limit.appended(row);
+      written();
+    }
   }
   if (e == 14 && st_.limit.reaches(st_.sampleTime) && sink_.overwriteNewestSample(currentRow())) {
     st_.limit.reload(sink_);
@@ -196,17 +199,29 @@ int RingWalker::run() {
 
   while (p < end) {
     if (p % 128 == 0) postProgress();
-    if (st_.inProcess) {
+    if (st_.process >= 0) {
       bool allEmpty = true;
       for (int i = 0; i < 4; ++i) {
         const int at = p + i;
         const std::uint8_t b = at < ring::kEndWord || mayWrap ? firstByte(at) : 0;
         allEmpty = allEmpty && ring::kindOf(b) == ring::WordKind::Empty;
       }
-      if (allEmpty) st_.inProcess = false;
+      // The process has no more data here. What follows the gap (blocks
+      // not read, the words erased ahead of the write position, an older
+      // process's leftovers) is never joined to it, not even by a restart.
+      if (allEmpty) {
+        st_.inProcess = false;
+        st_.process = -1;
+      }
     }
     int w = p++;
-    if (ring::isProcessHeader(firstByte(w))) {
+    if (ring::isProcessHeader(firstByte(w)) && !ring::isCycleRecord(record(w + 4)[0])) {
+      // A header without its cycle record (in a block not read, or
+      // overwritten) opens nothing: neither its start nor its program is known.
+      st_.inProcess = false;
+      st_.process = -1;
+      p = w + 4;
+    } else if (ring::isProcessHeader(firstByte(w))) {
       if (!openProcess(w, &p)) return kImportProcessNotCreated;
       w = p++;  // the word after the start event is handled as this loop's word
     } else if (ring::isCycleRecord(firstByte(w))) {

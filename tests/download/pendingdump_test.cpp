@@ -55,7 +55,7 @@ class FailingSink final : public registration::ImportSink {
     return inner_->storedProcesses(c, id, sequence);
   }
   std::optional<registration::SampleRow> newestSample(std::int64_t p) override { return inner_->newestSample(p); }
-  QList<int> eventsAt(std::int64_t p, DateTime t) override { return inner_->eventsAt(p, t); }
+  QList<registration::SampleRow> samplesAt(std::int64_t p, DateTime t) override { return inner_->samplesAt(p, t); }
   std::optional<std::int64_t> createProcess(const registration::ProcessRow& row) override {
     return inner_->createProcess(row);
   }

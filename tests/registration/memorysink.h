@@ -41,10 +41,10 @@ class MemorySink : public registration::ImportSink {
     if (at < 0) return std::nullopt;
     return samples[at];
   }
-  QList<int> eventsAt(std::int64_t process, DateTime time) override {
-    QList<int> out;
+  QList<registration::SampleRow> samplesAt(std::int64_t process, DateTime time) override {
+    QList<registration::SampleRow> out;
     for (const auto& s : samples)
-      if (s.process == process && s.time == time) out.append(s.alarmStatus);
+      if (s.process == process && s.time == time) out.append(s);
     return out;
   }
   std::optional<std::int64_t> createProcess(const registration::ProcessRow& row) override {

@@ -380,3 +380,57 @@ TEST(RingImport, TwoSamplesWithTheSameTimeAndEventAreBothKeptOnce) {
     EXPECT_DOUBLE_EQ(sink.samples[4].core, 31.0);
   }
 }
+
+TEST(RingImport, AnAlarmWhilePausedAfterTheRingWasClearedIsStillStored) {
+  RingWriter before;
+  process(before, 17, at(8, 0), 3);
+  before.event(4, 1);
+  before.sample(50, 30, 80);
+  // The ring cleared by the download; the controller repeats the header
+  // before the alarm it records while still paused.
+  RingWriter after;
+  after.header(17, "12345678");
+  after.cycle(at(8, 2));
+  after.event(12);
+  after.event(4, 17);
+  after.sample(50, 31, 80);
+  MemorySink sink;
+  for (const QByteArray& image : {before.image, after.image, after.image}) ASSERT_EQ(importWith(sink, image), 0);
+  ASSERT_EQ(sink.processes.size(), 1);
+  ASSERT_EQ(times(sink.samples), (QStringList{"08:00:00", "08:01:00", "08:02:00", "08:02:00", "08:02:00"}));
+  EXPECT_DOUBLE_EQ(sink.samples[4].core, 31.0);
+  EXPECT_EQ(sink.samples[4].alarmStatus, 4);
+}
+
+TEST(RingImport, AHeaderWithoutItsCycleRecordOpensNothing) {
+  // Protocol 1 reads only some blocks: a header at the end of one whose
+  // cycle record lies in the next, not read.
+  RingWriter w;
+  w.header(9, "11111111");
+  w.at += 4;  // zeros where the cycle record was
+  for (int i = 0; i < 5; ++i) w.sample(40, 20, 60);
+  w.at += 8;
+  process(w, 17, at(8, 0), 2);
+  MemorySink sink;
+  ASSERT_EQ(importWith(sink, w.image), 0);
+  ASSERT_EQ(sink.processes.size(), 1);
+  EXPECT_EQ(sink.processes[0].row.sequence, 17);
+  EXPECT_EQ(times(sink.samples), (QStringList{"08:00:00", "08:01:00"}));
+}
+
+TEST(RingImport, ARestartAfterAGapNeverContinuesTheProcessBeforeIt) {
+  // Blocks not read (or erased words) lie between a process and the records
+  // of a later one whose header is gone: its restart must not join them.
+  RingWriter w;
+  process(w, 17, at(8, 0), 3);
+  w.at += 8;
+  w.cycle(at(9, 0));
+  w.event(8);
+  for (int i = 0; i < 3; ++i) w.sample(40, 20, 60);
+  w.event(3);
+  w.sample(40, 21, 60);
+  MemorySink sink;
+  ASSERT_EQ(importWith(sink, w.image), 0);
+  EXPECT_EQ(times(sink.samples), (QStringList{"08:00:00", "08:01:00", "08:02:00"}));
+  EXPECT_FALSE(sink.processes[0].end.has_value());
+}
