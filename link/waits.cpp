@@ -27,8 +27,8 @@ void LinkSleep(std::int64_t ms) {
 }
 
 void WaitCount(platform::SerialPort& port, int expected, std::int64_t limitMs, WaitPass pass) {
-  // The port is asked for the count in slices this long, so "Przerwij" and
-  // posted events are seen while it waits.
+  // The port is asked for the count in slices this long, so posted events
+  // are seen, and "Przerwij" even on a silent line.
   constexpr std::int64_t kSliceMs = 10;
   Clock& clock = Clock::current();
   const std::int64_t start = clock.tickMs();
@@ -43,7 +43,8 @@ void WaitCount(platform::SerialPort& port, int expected, std::int64_t limitMs, W
     const std::int64_t elapsed = clock.tickMs() - start;
     if (elapsed > limitMs) return;
     const std::int64_t before = clock.tickMs();
-    port.waitForBytes(expected, static_cast<int>(std::clamp<std::int64_t>(limitMs - elapsed + 1, 1, kSliceMs)));
+    port.waitForBytes(expected, static_cast<int>(std::clamp<std::int64_t>(limitMs - elapsed + 1, 1, kSliceMs)),
+                      &ControllerLink::instance().InterruptRequest);
     // A port whose waits take no time on this clock (a real device under a
     // test clock, a line that hung up) must still move the clock, or the
     // loop would never end.

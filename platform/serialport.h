@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 
 // One serial line as the link sees it. Two implementations: the POSIX
@@ -44,12 +45,12 @@ class SerialPort {
   // bytes already waiting do not end the wait.
   virtual void waitForInput(int maxMs) = 0;
   // Returns once at least `count` unread bytes are there (bytes already
-  // waiting count) or `maxMs` has passed; true when the count is there. An
-  // exchange waits on this, so it moves on the moment its answer is in.
-  // The ports here wait for the count itself; this default waits for the
-  // next byte only and may return before either, so callers loop on their
-  // own time limit.
-  virtual bool waitForBytes(int count, int maxMs);
+  // waiting count), `maxMs` has passed, or `stop` (may be null) is found set
+  // when the wait wakes; true when the count is there. An exchange waits on
+  // this, so it moves on the moment its answer is in. The ports here wait
+  // for the count itself; this default waits for the next byte only and
+  // may return before either, so callers loop on their own time limit.
+  virtual bool waitForBytes(int count, int maxMs, const std::atomic<bool>* stop);
 
   // Line direction: RTS raised while transmitting (alternative driver), or
   // the driver's own RS-485 switching where it has one.

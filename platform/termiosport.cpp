@@ -296,7 +296,7 @@ void TermiosPort::waitForInput(int maxMs) {
   }
 }
 
-bool TermiosPort::waitForBytes(int count, int maxMs) {
+bool TermiosPort::waitForBytes(int count, int maxMs, const std::atomic<bool>* stop) {
   if (fd_ < 0) return false;
   takeFromDriver();
   if (input_.size() >= count) return true;
@@ -311,6 +311,7 @@ bool TermiosPort::waitForBytes(int count, int maxMs) {
     if (ready < 0 && errno != EINTR) return false;
     takeFromDriver();
     if (input_.size() >= count) return true;
+    if (stop && stop->load(std::memory_order_relaxed)) return false;
     // A line that hung up (an adapter pulled out) reports so at once, again
     // and again: nothing more will come within this wait.
     if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) return false;

@@ -40,8 +40,9 @@ class TermiosPort final : public SerialPort {
   void discardOutput() override;
   void waitForInput(int maxMs) override;
   // Sleeps in poll() until the driver has input, takes it, and goes on until
-  // the count is there, the time is up or the line is gone (hang-up).
-  bool waitForBytes(int count, int maxMs) override;
+  // the count is there, the time is up, `stop` is set or the line is gone
+  // (hang-up).
+  bool waitForBytes(int count, int maxMs, const std::atomic<bool>* stop) override;
 
   void setRts(bool on) override;
   void setRs485(bool on) override;

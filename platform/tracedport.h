@@ -40,7 +40,9 @@ class TracedPort final : public SerialPort {
   void discardInput() override;
   void discardOutput() override { inner_->discardOutput(); }
   void waitForInput(int maxMs) override { inner_->waitForInput(maxMs); }
-  bool waitForBytes(int count, int maxMs) override { return inner_->waitForBytes(count, maxMs); }
+  bool waitForBytes(int count, int maxMs, const std::atomic<bool>* stop) override {
+    return inner_->waitForBytes(count, maxMs, stop);
+  }
   void setRts(bool on) override { inner_->setRts(on); }
   void setRs485(bool on) override { inner_->setRs485(on); }
 

@@ -102,9 +102,9 @@ void SimPort::waitForInput(int maxMs) {
   waitUntil(maxMs, [&] { return available() > before; });
 }
 
-bool SimPort::waitForBytes(int count, int maxMs) {
+bool SimPort::waitForBytes(int count, int maxMs, const std::atomic<bool>* stop) {
   if (available() >= count) return true;
-  waitUntil(maxMs, [&] { return available() >= count; });
+  waitUntil(maxMs, [&] { return available() >= count || (stop && stop->load(std::memory_order_relaxed)); });
   return available() >= count;
 }
 

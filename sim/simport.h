@@ -50,10 +50,11 @@ class SimPort final : public platform::SerialPort {
   // so a loop that waits for an exact count moves on in time.
   void waitForInput(int maxMs) override;
   // Waits until `count` unread bytes are there (those already waiting
-  // count) or maxMs has passed, waking at every line event (a request byte
-  // reaching the controllers, an answer byte reaching the PC) and at nothing
-  // else: under a TestClock the whole wait costs no real time.
-  bool waitForBytes(int count, int maxMs) override;
+  // count), maxMs has passed or `stop` is set, waking at every line event
+  // (a request byte reaching the controllers, an answer byte reaching the
+  // PC) and at nothing else: under a TestClock the whole wait costs no real
+  // time.
+  bool waitForBytes(int count, int maxMs, const std::atomic<bool>* stop) override;
 
   void setRts(bool on) override;
   void setRs485(bool on) override;

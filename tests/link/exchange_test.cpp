@@ -287,6 +287,16 @@ TEST_F(BlockExchangeTest, InterruptEndsTheWaitAtOnce) {
   EXPECT_LT(clock.tickMs() - start, 200);
 }
 
+// While an answer is coming in, byte after byte, "Przerwij" ends the wait
+// at the next byte, not at the end of the answer or of a waiting step.
+TEST_F(BlockExchangeTest, InterruptWhileAnAnswerComesInEndsTheWaitAtOnce) {
+  line.setLineSpeedEmulation(true);  // the registration block takes 4.7 s
+  const std::int64_t start = clock.tickMs();
+  interruptAfter(1005);
+  EXPECT_EQ(BlockExchange(port(), 7, blockfn::Registration, 0x0101, 0, buffer()), rc::Interrupted);
+  EXPECT_LE(clock.tickMs() - start, 1005 + 2);
+}
+
 TEST_F(BlockExchangeTest, UnknownFunctionLeavesMinusOne) {
   EXPECT_EQ(BlockExchange(port(), 7, 0x17, 0, 0, buffer()), rc::NothingExchanged);
 }
@@ -370,7 +380,9 @@ class StuckDrainPort final : public platform::SerialPort {
   void discardInput() override { port_.discardInput(); }
   void discardOutput() override { port_.discardOutput(); }
   void waitForInput(int maxMs) override { port_.waitForInput(maxMs); }
-  bool waitForBytes(int count, int maxMs) override { return port_.waitForBytes(count, maxMs); }
+  bool waitForBytes(int count, int maxMs, const std::atomic<bool>* stop) override {
+    return port_.waitForBytes(count, maxMs, stop);
+  }
   void setRts(bool on) override { port_.setRts(on); }
   void setRs485(bool on) override { port_.setRs485(on); }
 

@@ -163,7 +163,7 @@ class BrokenPort final : public platform::SerialPort {
   void discardInput() override {}
   void discardOutput() override {}
   void waitForInput(int) override {}
-  bool waitForBytes(int, int) override { return false; }
+  bool waitForBytes(int, int, const std::atomic<bool>*) override { return false; }
   void setRts(bool) override {}
   void setRs485(bool) override {}
 };

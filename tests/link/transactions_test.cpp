@@ -380,7 +380,7 @@ class CannedAnswerPort final : public platform::SerialPort {
   void discardInput() override { input_.clear(); }
   void discardOutput() override {}
   void waitForInput(int maxMs) override { Clock::current().sleepMs(maxMs); }
-  bool waitForBytes(int count, int maxMs) override {
+  bool waitForBytes(int count, int maxMs, const std::atomic<bool>*) override {
     if (available() < count) Clock::current().sleepMs(maxMs);
     return available() >= count;
   }

@@ -134,7 +134,7 @@ TEST(TermiosPortTest, BytesBothWaysAndCounts) {
 
   EXPECT_EQ(port.available(), 0);
   pty.send(QByteArray::fromHex("AABBCC"));
-  ASSERT_TRUE(port.waitForBytes(3, 1000));
+  ASSERT_TRUE(port.waitForBytes(3, 1000, nullptr));
   EXPECT_EQ(port.available(), 3);
   EXPECT_EQ(port.read(2), QByteArray::fromHex("AABB"));  // never more than asked
   EXPECT_EQ(port.available(), 1);
@@ -148,7 +148,7 @@ TEST(TermiosPortTest, WaitEndsOnNewInputOnlyAndOtherwiseAfterItsTime) {
   TermiosPort port(pty.path());
   ASSERT_EQ(port.open(), PortError::None);
   pty.send("x");
-  ASSERT_TRUE(port.waitForBytes(1, 1000));
+  ASSERT_TRUE(port.waitForBytes(1, 1000, nullptr));
   ASSERT_EQ(port.available(), 1);
   QElapsedTimer t;
   t.start();
@@ -168,7 +168,7 @@ TEST(TermiosPortTest, WaitForBytesEndsWhenTheCountIsInOrItsTimeIsUp) {
   });
   QElapsedTimer t;
   t.start();
-  const bool got = port.waitForBytes(5, 2000);
+  const bool got = port.waitForBytes(5, 2000, nullptr);
   const qint64 took = t.elapsed();
   rest.join();
   EXPECT_TRUE(got);
@@ -177,13 +177,24 @@ TEST(TermiosPortTest, WaitForBytesEndsWhenTheCountIsInOrItsTimeIsUp) {
   EXPECT_LT(took, 1000);
 
   t.restart();
-  EXPECT_TRUE(port.waitForBytes(5, 1000));  // already there: no wait at all
+  EXPECT_TRUE(port.waitForBytes(5, 1000, nullptr));  // already there: no wait at all
   EXPECT_LT(t.elapsed(), 50);
   t.restart();
-  EXPECT_FALSE(port.waitForBytes(6, 60));
+  EXPECT_FALSE(port.waitForBytes(6, 60, nullptr));
   EXPECT_GE(t.elapsed(), 55);
   EXPECT_LT(t.elapsed(), 1000);
   EXPECT_EQ(port.read(8), QByteArray("abcde"));
+
+  // "Przerwij": the next byte in ends the wait, not the count or the time.
+  const std::atomic<bool> stop{true};
+  std::thread one([&] {
+    ::usleep(30'000);
+    pty.send("f");
+  });
+  t.restart();
+  EXPECT_FALSE(port.waitForBytes(5, 1000, &stop));
+  EXPECT_LT(t.elapsed(), 500);
+  one.join();
 }
 
 TEST(TermiosPortTest, Rs485RequestOnAPtyIsNoError) {
@@ -212,7 +223,7 @@ TEST(TermiosPortTest, TraceShowsEveryByte) {
     ASSERT_EQ(port.open(), PortError::None);
     port.write(QByteArray::fromHex("01FE0C"));
     pty.send(QByteArray::fromHex("6D"));
-    port.waitForBytes(1, 1000);
+    port.waitForBytes(1, 1000, nullptr);
     port.read(1);
   }
   platform::enableSerialTrace(false);
