@@ -45,6 +45,7 @@ TypeProfile make(const char* model, Family family, ClockKind clock, bool fromOne
   static const char* const ringFromOne[] = {"pvx372", "pvx084r", "pvx258r", "pvx093r"};
   for (const char* m : ringFromOne)
     if (p.model == QLatin1String(m)) p.ringCycleFromOne = true;
+  p.ringHumidityUnused = p.model == QLatin1String("pvx084r") || p.model == QLatin1String("pvx093r");
   return p;
 }
 

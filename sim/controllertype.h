@@ -29,6 +29,9 @@ struct TypeProfile {
   // Not the same set of types as cycleFromOne: pv900kor reports from 1 but
   // records from 0.
   bool ringCycleFromOne = false;
+  // Its ring's humidity field means nothing (the type measures none): the
+  // PC stores 0 whatever the field holds.
+  bool ringHumidityUnused = false;
   std::array<RelayBit, 24> relays{};
   // Status byte that means "a process runs", used by the "running" shorthand.
   int runningStatus = 2;

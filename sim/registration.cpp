@@ -30,7 +30,8 @@ void Registration::attach(const RecorderSettings& settings, const QString& produ
     pageRecording_ = std::make_unique<PageRecording>(*pages_);
     recording = pageRecording_.get();
   } else {
-    ringRecording_ = std::make_unique<RingRecording>(*ring_, settings.scale, type_.ringCycleFromOne);
+    ringRecording_ = std::make_unique<RingRecording>(*ring_, settings.scale, type_.ringCycleFromOne,
+                                                     !type_.ringHumidityUnused);
     ringRecording_->hold(held());
     recording = ringRecording_.get();
   }

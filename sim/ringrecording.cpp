@@ -23,8 +23,8 @@ constexpr int kMaxMagnitude = 1023;
 
 }  // namespace
 
-RingRecording::RingRecording(RingMemory& memory, bool scale, bool cycleFromOne)
-    : memory_(memory), scale_(scale), cycleFromOne_(cycleFromOne) {
+RingRecording::RingRecording(RingMemory& memory, bool scale, bool cycleFromOne, bool humidityKept)
+    : memory_(memory), scale_(scale), cycleFromOne_(cycleFromOne), humidityKept_(humidityKept) {
   // Words of an earlier recording no longer stand for anything this one knows.
   memory_.forgetOwners();
   memory_.onLost = [this](int serial) { lose(serial); };
@@ -76,7 +76,7 @@ RecordedSample RingRecording::truthSample(const ProcessMoment& m, const DateTime
   s.phase = m.phase;
   s.chamberTenths = tenths(m.chamber, m.chamberMissing);
   s.coreTenths = tenths(m.core, m.coreMissing);
-  s.humidity = std::clamp(m.humidity, 0, kMaxHumidity);
+  s.humidity = humidityKept_ ? std::clamp(m.humidity, 0, kMaxHumidity) : 0;
   s.setChamber = c.setChamber;
   s.setCore = c.setCore;
   s.setHumidity = c.setHumidity;

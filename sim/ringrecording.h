@@ -36,7 +36,8 @@ namespace sim {
 class RingRecording final : public Recording {
  public:
   // `cycleFromOne`: the type records cycle numbers from 1, not from 0.
-  RingRecording(RingMemory& memory, bool scale, bool cycleFromOne);
+  // `humidityKept`: false where the PC stores 0 for the humidity field.
+  RingRecording(RingMemory& memory, bool scale, bool cycleFromOne, bool humidityKept = true);
   ~RingRecording() override;
   RingRecording(const RingRecording&) = delete;
   RingRecording& operator=(const RingRecording&) = delete;
@@ -92,6 +93,7 @@ class RingRecording final : public Recording {
   RingMemory& memory_;
   bool scale_;
   bool cycleFromOne_;
+  bool humidityKept_;
   bool held_ = false;
   QList<Entry> pending_;
   int wordsWritten_ = 0;

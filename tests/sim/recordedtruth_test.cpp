@@ -229,9 +229,10 @@ class RandomRun : public testing::TestWithParam<Model> {};
 // A controller under random commands, downloaded at random moments (records
 // coming in while the PC reads, the ring cleared or kept, blocks taken,
 // pages closed), every download imported: what is stored is the truth.
-// Commands come a few minutes apart and none repeats an event while paused,
-// so no two samples share time and event: the store cannot tell such a pair
-// met in two downloads from one sample read twice.
+// Commands come a few minutes apart and none repeats an event while paused:
+// two samples of one minute with the same event and the same readings (an
+// alarm while paused with the probes broken), met in two downloads with the
+// ring cleared between, cannot be told from one sample read twice.
 TEST_P(RandomRun, IsStoredAsRecorded) {
   const Model model = GetParam();
   const char* const commands[] = {"start",
@@ -304,6 +305,7 @@ TEST_P(RandomRun, IsStoredAsRecorded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RandomRun,
-                         testing::Values(Model{"pvx5300", Model::Protocol0}, Model{"pvx372", Model::Protocol1},
+                         testing::Values(Model{"pvx5300", Model::Protocol0}, Model{"pvx084r", Model::Protocol0},
+                                         Model{"pvx372", Model::Protocol1},
                                          Model{"tdz6000", Model::Pages}),
                          [](const testing::TestParamInfo<Model>& info) { return std::string(info.param.type); });
