@@ -54,6 +54,7 @@ struct CycleRecord {
   int phase;
   std::int64_t elapsedMs;
   DateTime time;
+  bool timeKnown;  // false: the record's date or time does not exist (read as 2000-01-01 00:00)
   int program;
   int cycle;  // 1-based
   int intervalMinutes;

@@ -43,6 +43,7 @@ class RingWalker {
   }
 
   int findStart() const;
+  bool opensProcess(int headerWord) const;
   void postProgress() const;
   void applyCycle(const ring::CycleRecord& c);
   bool openProcess(int headerWord, int* p);
@@ -58,14 +59,18 @@ class RingWalker {
   ImportState& st_;
 };
 
+bool RingWalker::opensProcess(int headerWord) const {
+  const auto cycle = record(headerWord + 4);
+  // A cycle record cut off by a block not read holds no real date.
+  return ring::isCycleRecord(cycle[0]) && ring::decodeCycle(cycle, ctx_.typeText).timeKnown;
+}
+
 int RingWalker::findStart() const {
   int start = ring::kFirstWord;
   std::optional<DateTime> earliest;
   for (int w = ring::kFirstWord; w < ring::kEndWord; ++w) {
-    if (!ring::isProcessHeader(firstByte(w))) continue;
-    const auto cycle = record(w + 4);
-    if (!ring::isCycleRecord(cycle[0])) continue;
-    const DateTime t = ring::decodeCycle(cycle, ctx_.typeText).time;
+    if (!ring::isProcessHeader(firstByte(w)) || !opensProcess(w)) continue;
+    const DateTime t = ring::decodeCycle(record(w + 4), ctx_.typeText).time;
     if (!earliest || t < *earliest) {
       earliest = t;
       start = w;
@@ -215,7 +220,7 @@ int RingWalker::run() {
       }
     }
     int w = p++;
-    if (ring::isProcessHeader(firstByte(w)) && !ring::isCycleRecord(record(w + 4)[0])) {
+    if (ring::isProcessHeader(firstByte(w)) && !opensProcess(w)) {
       // A header without its cycle record (in a block not read, or
       // overwritten) opens nothing: neither its start nor its program is known.
       st_.inProcess = false;

@@ -404,18 +404,23 @@ TEST(RingImport, AnAlarmWhilePausedAfterTheRingWasClearedIsStillStored) {
 
 TEST(RingImport, AHeaderWithoutItsCycleRecordOpensNothing) {
   // Protocol 1 reads only some blocks: a header at the end of one whose
-  // cycle record lies in the next, not read.
-  RingWriter w;
-  w.header(9, "11111111");
-  w.at += 4;  // zeros where the cycle record was
-  for (int i = 0; i < 5; ++i) w.sample(40, 20, 60);
-  w.at += 8;
-  process(w, 17, at(8, 0), 2);
-  MemorySink sink;
-  ASSERT_EQ(importWith(sink, w.image), 0);
-  ASSERT_EQ(sink.processes.size(), 1);
-  EXPECT_EQ(sink.processes[0].row.sequence, 17);
-  EXPECT_EQ(times(sink.samples), (QStringList{"08:00:00", "08:01:00"}));
+  // cycle record lies in the next, not read, wholly or but for its first word.
+  for (const int cut : {0, 1}) {
+    SCOPED_TRACE(cut);
+    RingWriter w;
+    w.header(9, "11111111");
+    const int cycleAt = w.at;
+    w.cycle(at(7, 0));
+    for (int i = 4 * (cycleAt + cut); i < 4 * (cycleAt + 4); ++i) w.image[i] = 0;
+    for (int i = 0; i < 5; ++i) w.sample(40, 20, 60);
+    w.at += 8;
+    process(w, 17, at(8, 0), 2);
+    MemorySink sink;
+    ASSERT_EQ(importWith(sink, w.image), 0);
+    ASSERT_EQ(sink.processes.size(), 1);
+    EXPECT_EQ(sink.processes[0].row.sequence, 17);
+    EXPECT_EQ(times(sink.samples), (QStringList{"08:00:00", "08:01:00"}));
+  }
 }
 
 TEST(RingImport, ARestartAfterAGapNeverContinuesTheProcessBeforeIt) {
