@@ -4,8 +4,19 @@
 
 namespace pstring {
 
+namespace {
+
+// offset + capacity + 1 <= size, without the sum wrapping round for an
+// offset or capacity near the top of size_t.
+bool fits(qsizetype size, std::size_t offset, std::size_t capacity) {
+  const auto n = static_cast<std::size_t>(size);
+  return offset < n && capacity < n - offset;
+}
+
+}  // namespace
+
 Status read(const QByteArray& record, std::size_t offset, std::size_t capacity, QString* text) {
-  if (offset + capacity + 1 > static_cast<std::size_t>(record.size())) {
+  if (!fits(record.size(), offset, capacity)) {
     text->clear();
     return Status::OutOfRange;
   }
@@ -16,7 +27,7 @@ Status read(const QByteArray& record, std::size_t offset, std::size_t capacity, 
 }
 
 Status write(QByteArray* record, std::size_t offset, std::size_t capacity, const QString& text) {
-  if (offset + capacity + 1 > static_cast<std::size_t>(record->size())) return Status::OutOfRange;
+  if (!fits(record->size(), offset, capacity)) return Status::OutOfRange;
   bool ok = false;
   const QByteArray bytes = cp1250::encode(text, &ok);
   if (!ok) return Status::NotEncodable;
