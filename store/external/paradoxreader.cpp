@@ -28,17 +28,26 @@ void bootPxlib() {
 
 // pxlib takes the header as it stands: a negative field count goes straight
 // into an allocation, a record size below the fields' widths has every
-// value read past the record. The header is checked here before pxlib sees
-// it (the layout of its first 0x58 bytes), and the fields pxlib then lists
-// against the record size. An empty text: nothing wrong.
+// value read past the record, and it follows the chain of data blocks for
+// as long as it goes, so a chain that comes back on itself never ends. The
+// header (the layout of its first 0x58 bytes, then the data header of
+// version 4 on) and the chain are checked here before pxlib sees the file;
+// the fields pxlib then lists, against the record size. An empty text:
+// nothing wrong.
 namespace header {
 constexpr int kSize = 0x58;
 constexpr int kRecordSize = 0x00;
 constexpr int kHeaderSize = 0x02;
 constexpr int kFileType = 0x04;
 constexpr int kMaxTableSize = 0x05;
+constexpr int kFileBlocks = 0x0C;
+constexpr int kFirstBlock = 0x0E;
 constexpr int kFieldCount = 0x21;
+constexpr int kEncryption = 0x25;
 constexpr int kFileVersion = 0x39;
+constexpr int kDataHeaderEncryption = 0x5C;  // when kEncryption holds the mark below
+constexpr std::uint32_t kEncryptionInDataHeader = 0xFF00FF00;
+constexpr int kWithDataHeader = kDataHeaderEncryption + 4;
 constexpr int kBlockHeader = 6;
 constexpr int kMaxFields = 255;
 }  // namespace header
@@ -47,6 +56,9 @@ QString rawHeaderFault(const QByteArray& head, qint64 fileSize) {
   if (head.size() < header::kSize) return QStringLiteral("header cut short");
   const auto u8 = [&](int at) { return static_cast<unsigned char>(head[at]); };
   const auto u16 = [&](int at) { return u8(at) | (u8(at + 1) << 8); };
+  const auto u32 = [&](int at) {
+    return static_cast<std::uint32_t>(u16(at)) | (static_cast<std::uint32_t>(u16(at + 2)) << 16);
+  };
   const int recordSize = u16(header::kRecordSize);
   const int headerSize = u16(header::kHeaderSize);
   const int fieldCount = static_cast<std::int16_t>(u16(header::kFieldCount));
@@ -63,6 +75,37 @@ QString rawHeaderFault(const QByteArray& head, qint64 fileSize) {
   if (fieldCount < 1 || fieldCount > header::kMaxFields) return QStringLiteral("%1 fields").arg(fieldCount);
   if (recordSize < 1 || recordSize > blockSize - header::kBlockHeader)
     return QStringLiteral("records of %1 bytes in blocks of %2").arg(recordSize).arg(blockSize);
+  // A table behind a password: its blocks are scrambled, so neither their
+  // chain can be checked nor their records read as the other system meant.
+  std::uint32_t encryption = u32(header::kEncryption);
+  if (encryption == header::kEncryptionInDataHeader)
+    encryption = head.size() >= header::kWithDataHeader ? u32(header::kDataHeaderEncryption) : 1;
+  if (encryption != 0) return QStringLiteral("a table behind a password");
+  return {};
+}
+
+// The data blocks from the first one on, each block's first word naming the
+// next: every one inside the file, none met twice, no more than the header
+// counts, and the chain ends.
+QString blockChainFault(std::FILE* file, const QByteArray& head, qint64 fileSize) {
+  const auto u16 = [](const unsigned char* b) { return b[0] | (b[1] << 8); };
+  const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
+  const qint64 headerSize = u16(h + header::kHeaderSize);
+  const qint64 blockSize = h[header::kMaxTableSize] * 0x400;
+  const int fileBlocks = u16(h + header::kFileBlocks);
+  std::vector<bool> seen(0x10000);
+  int count = 0;
+  for (int block = u16(h + header::kFirstBlock); block != 0; ++count) {
+    if (seen[static_cast<std::size_t>(block)]) return QStringLiteral("data block %1 met twice").arg(block);
+    if (count >= fileBlocks) return QStringLiteral("more data blocks than the %1 counted").arg(fileBlocks);
+    const qint64 at = headerSize + (block - 1) * blockSize;
+    unsigned char next[2];
+    if (at + header::kBlockHeader > fileSize || std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
+        std::fread(next, 1, 2, file) != 2)
+      return QStringLiteral("data block %1 past the end of the file").arg(block);
+    seen[static_cast<std::size_t>(block)] = true;
+    block = u16(next);
+  }
   return {};
 }
 
@@ -212,9 +255,10 @@ std::unique_ptr<TableReader> openParadoxTable(const QString& path, QString* deta
     return nullptr;
   }
   const qint64 fileSize = QFileInfo(path).size();
-  QByteArray head(header::kSize, '\0');
-  head.resize(static_cast<qsizetype>(std::fread(head.data(), 1, header::kSize, file)));
+  QByteArray head(header::kWithDataHeader, '\0');
+  head.resize(static_cast<qsizetype>(std::fread(head.data(), 1, header::kWithDataHeader, file)));
   QString fault = rawHeaderFault(head, fileSize);
+  if (fault.isEmpty()) fault = blockChainFault(file, head, fileSize);
   if (fault.isEmpty() && PX_open_fp(doc, file) < 0)
     fault = lastError->isEmpty() ? QStringLiteral("PX_open_fp") : *lastError;
   if (fault.isEmpty()) {

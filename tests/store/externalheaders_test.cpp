@@ -46,8 +46,9 @@ QString refusal(const QString& path) {
 // The reader laid the fields one after another in a buffer of the record
 // size the header gave, and read each at the sum of the widths before it:
 // a record size below the widths had every later value read from past the
-// buffer. Such a header, and the others pxlib would take on trust, are
-// refused before a record is read.
+// buffer. Such a header, and the others pxlib would take on trust (a chain
+// of data blocks that comes back on itself kept the open going for ever),
+// are refused before a record is read.
 TEST(ExternalBaseHeaders, ParadoxHeadersThatLieAreRefused) {
   const HeaderLie lies[] = {
       {"record size below the fields' widths", [](QByteArray& b) { putU16(b, 0x00, 12); }},
@@ -55,6 +56,9 @@ TEST(ExternalBaseHeaders, ParadoxHeadersThatLieAreRefused) {
       {"negative field count", [](QByteArray& b) { putU16(b, 0x21, 0xFFFF); }},
       {"header size beyond the file", [](QByteArray& b) { putU16(b, 0x02, 0xF000); }},
       {"an index, not a table", [](QByteArray& b) { b[0x04] = 1; }},
+      // pxlib followed this chain for ever.
+      {"data blocks in a loop", [](QByteArray& b) { putU16(b, qFromLittleEndian<quint16>(b.constData() + 2), 1); }},
+      {"a table behind a password", [](QByteArray& b) { putU16(b, 0x5C, 0x1234); }},
   };
   TempDir dir;
   const QString good = dir.path("good.db");
