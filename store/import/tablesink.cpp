@@ -100,7 +100,9 @@ QList<registration::StoredProcess> TableSink::storedProcesses(int controller, co
                                                               int sequence) {
   QSqlQuery q = db_.exec(QStringLiteral("SELECT \"Lp\", \"DataGodzina\" FROM \"pro_main\" WHERE \"Id_sterownika\" = ? "
                                         "AND \"NumerKolejny\" = ? AND COALESCE(\"Id_procesu\", '') = ? ORDER BY \"Lp\""),
-                         {controller, sequence, productId});
+                         // The older model's processes have no identifier: an
+                         // empty text, never NULL, which would match nothing.
+                         {controller, sequence, productId.isNull() ? QStringLiteral("") : productId});
   QList<registration::StoredProcess> out;
   while (q.next())
     if (const auto start = sqlvalue::timestamp(q.value(1))) out.append({q.value(0).toLongLong(), *start});

@@ -221,4 +221,20 @@ TEST_F(RegistrationImportTest, APageThatDoesNotGoInWholeLeavesNothing) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM pro_data"), 3);
 }
 
+TEST_F(RegistrationImportTest, AnOlderModelPageReadAgainAfterANewerProcessIsNotStoredTwice) {
+  registration::PageContext ctx;
+  ctx.controller = controller_;
+  PageWriter first(0, 2, 0x0101);  // process 257 from 10:00
+  first.sample(0x84, 700, 100, 50, 0);
+  first.sample(0x04, 701, 100, 50, 0);
+  ASSERT_EQ(store::ImportPage(dm(), first.bytes, ctx), 0);
+  PageWriter next(30, 2, 0x0102);  // process 258 from 10:30: now the controller's newest
+  next.sample(0x84, 710, 100, 50, 0);
+  ASSERT_EQ(store::ImportPage(dm(), next.bytes, ctx), 0);
+  // The first page read again (its read position was not moved on).
+  ASSERT_EQ(store::ImportPage(dm(), first.bytes, ctx), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pro_main"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pro_data"), 3);
+}
+
 }  // namespace
