@@ -303,11 +303,10 @@ bool TermiosPort::waitForBytes(int count, int maxMs, const std::atomic<bool>* st
   using std::chrono::steady_clock;
   const steady_clock::time_point deadline = steady_clock::now() + std::chrono::milliseconds(std::max(0, maxMs));
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - steady_clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - steady_clock::now()).count();
     if (left <= 0) return false;
     pollfd p{fd_, POLLIN, 0};
-    const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
-    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+    const int ready = ::poll(&p, 1, static_cast<int>((left + 999) / 1000));
     if (ready < 0 && errno != EINTR) return false;
     takeFromDriver();
     if (input_.size() >= count) return true;
