@@ -3,8 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <cstdlib>
 
 #include "link/twatekrs.h"
@@ -101,14 +102,16 @@ kwzlink::ResultCode PlantFixture::runThread(int command, std::intptr_t parameter
   kwzlink::ResultCode result = kwzlink::rc::NothingExchanged;
   const kwzlink::CurrentController& c = link.Current;
   auto* thread = new kwzlink::TWatekRs(true, &window_, parameter, command, c.port, c.address, c.speed, c.protocol);
+  // Waits in the event loop, not spinning: the worker needs the second core.
+  QEventLoop loop;
   thread->setOnTerminate([&] {
     terminated = true;
     result = link.CurrentState.result;
+    loop.quit();
   });
+  QTimer::singleShot(300'000, &loop, &QEventLoop::quit);
   thread->start(QThread::LowestPriority);
-  QElapsedTimer guard;
-  guard.start();
-  while (!terminated && guard.elapsed() < 300'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  loop.exec();
   // Another transaction must not start while this one still runs.
   if (!terminated) {
     ADD_FAILURE() << "the worker thread did not end";
@@ -123,11 +126,10 @@ std::optional<store::DownloadOutcome> PlantFixture::takeOutcome() {
   return std::exchange(outcome_, std::nullopt);
 }
 
-std::shared_ptr<bool> PlantFixture::pressInterruptAt(std::int64_t atMs) {
-  const std::int64_t at = clock.tickMs() + atMs;
+std::shared_ptr<bool> PlantFixture::pressInterruptWhen(std::function<bool()> due) {
   auto pressed = std::make_shared<bool>(false);
-  clock.onSleep = [this, at, pressed](std::int64_t tick) {
-    if (*pressed || tick < at) return;
+  clock.onSleep = [this, due = std::move(due), pressed](std::int64_t) {
+    if (*pressed || !due()) return;
     *pressed = true;
     link.InterruptRequest = true;
   };

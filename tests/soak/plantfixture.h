@@ -38,9 +38,9 @@ class PlantFixture : public linktest::LinkFixture {
   kwzlink::ResultCode runThread(int command, std::intptr_t parameter = 0);
   // The outcome the last download command reported, if it got that far.
   std::optional<store::DownloadOutcome> takeOutcome();
-  // Presses "Przerwij" once, when virtual time reaches `atMs` from now;
-  // tells whether it was pressed.
-  std::shared_ptr<bool> pressInterruptAt(std::int64_t atMs);
+  // Presses "Przerwij" once, at the first wait of the transaction after
+  // `due` says it is time; tells whether it was pressed.
+  std::shared_ptr<bool> pressInterruptWhen(std::function<bool()> due);
   // Copies the PC's disk (the database, the dump files) to `target`, for a
   // look at what a run left behind.
   void keepFiles(const QString& target) const;

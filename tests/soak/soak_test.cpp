@@ -222,6 +222,9 @@ void PlantSoak::addUnits() {
     u.spec = &spec;
     sim::ControllerConfig config = sim::controllerConfig(spec.address, QLatin1String(spec.type), spec.protocol);
     config.clockRate = spec.clockRate;
+    // A few milliseconds to answer, as the firmware takes: every exchange
+    // waits, and "Przerwij" can meet it there.
+    config.replyDelayUs = 3000;
     u.c = &lineOf(spec.port).add(config);
     u.paged = u.c->profile().family == sim::Family::Prefixed;
     auto& t = *module->Tab_logger;
@@ -378,9 +381,12 @@ void PlantSoak::monitorDownload(Unit& u, bool clean) {
       label << fault;
     }
     if (chance(0.08) || ++downloadsSinceInterrupt >= 15) {
-      const std::int64_t at = uniform(0, static_cast<int>(std::max<std::int64_t>(1, u.cleanDurationMs)));
-      interrupted = pressInterruptAt(at);
-      what << QStringLiteral("Przerwij at %1 ms").arg(at);
+      // After one of the answers a clean download takes, whatever the
+      // transaction is doing then: reading, storing pages, closing.
+      const int after = uniform(0, std::max(0, u.cleanRequests - 1));
+      sim::Controller* c = u.c;
+      interrupted = pressInterruptWhen([c, after] { return c->requests().size() > after; });
+      what << QStringLiteral("Przerwij after %1 requests").arg(after + 1);
     }
     if (chance(0.07) || ++downloadsSinceCut >= 25) {
       const int op = uniform(1, static_cast<int>(std::max(1L, u.cleanOperations)));
