@@ -22,7 +22,12 @@ ResultCode MemoryExchange(platform::SerialPort& port, int address, int command, 
   const QByteArray bytes = frame.bytes();
   const auto ack = static_cast<char>(frame.checkByte());
 
-  if (port.available() > 0) {
+  // What is left of an earlier answer (one cut short by "Przerwij" may
+  // still be coming in: 512 bytes take longer than one settle wait) must not
+  // be read as this one's. A line that never falls quiet is given up on
+  // after a few waits.
+  constexpr int kQuietRounds = 4;
+  for (int round = 0; round < kQuietRounds && port.available() > 0; ++round) {
     port.discardInput();
     LinkSleep(l.SettleDelay);
   }
