@@ -127,6 +127,8 @@ class TDataModule1 {
   void setUpNameSource();
   void refillMonthPrefixes(const QList<::ExternalProduct>& rows);
   void copyToLastProcess(const Dataset& process);
+  // On the windows' thread: Tab_LastProces shows tmp_proc as it is now.
+  void refreshLastProcesses();
   void wireProcessEvents(Dataset& ds);
   QString prefixOf(int monthCode);
   QString maskPart(const QString& id, const QString& mask, QChar marker) const;
@@ -139,6 +141,10 @@ class TDataModule1 {
   std::unique_ptr<Database> db_;
   int nextControllerId_ = 1;
   std::unique_ptr<Dataset> onlineProcesses_, onlineSamples_;  // the on-line services' own cursors
+  // Lives on the thread that made the module (the windows'), which owns its
+  // tables: work for them from another thread is queued to it, and dropped
+  // with the module.
+  QObject owner_;
 };
 
 }  // namespace store

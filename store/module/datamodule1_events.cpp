@@ -1,6 +1,7 @@
 // The table events of the data module: defaults, key-violation texts, the
 // protected administrator, the change log and the windows' notifications.
 #include <QSqlQuery>
+#include <QThread>
 
 #include "common/clock.h"
 #include "common/dialogs.h"
@@ -43,7 +44,10 @@ std::unique_ptr<Dataset> TDataModule1::newProcessTable() {
 // process must not make the check forget the newest one, or the next
 // download would store that newest process a second time.
 void TDataModule1::copyToLastProcess(const Dataset& process) {
-  if (!Tab_LastProces->active()) return;
+  // The import posts processes on the worker thread through its own
+  // connection; the windows' tables are theirs alone.
+  const bool ownerThread = QThread::currentThread() == owner_.thread();
+  if (ownerThread && !Tab_LastProces->active()) return;
   const int controller = process.asInt(QStringLiteral("Id_sterownika"));
   const qint64 lp = process.value(QStringLiteral("Lp")).toLongLong();
   const QVariant start = process.value(QStringLiteral("DataGodzina"));
@@ -73,6 +77,13 @@ void TDataModule1::copyToLastProcess(const Dataset& process) {
                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
               values);
   }
+  if (ownerThread)
+    refreshLastProcesses();
+  else
+    QMetaObject::invokeMethod(&owner_, [this] { refreshLastProcesses(); }, Qt::QueuedConnection);
+}
+
+void TDataModule1::refreshLastProcesses() {
   if (Tab_LastProces->state() == Dataset::State::Browse) Tab_LastProces->refresh();
 }
 
