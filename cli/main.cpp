@@ -2,6 +2,7 @@
 
 #include "cli/output.h"
 #include "cli/verbs.h"
+#include "link/twatekrs.h"
 
 namespace cli {
 
@@ -59,5 +60,13 @@ int main(int argc, char** argv) {
     cli::out(QStringLiteral("kwz %1 %2\n  %3").arg(best->name, best->usage, best->about));
     return 0;
   }
-  return best->run(rest);
+  const int status = best->run(rest);
+  // A verb may leave a worker running (one stopped half way by an error):
+  // it is interrupted and given a bounded time before the process goes.
+  constexpr int kShutdownMs = 3000;
+  if (!kwzlink::shutdownWorkers(kShutdownMs)) {
+    cli::err(QStringLiteral("wątek komunikacji nie zakończył się"));
+    return status == 0 ? 1 : status;
+  }
+  return status;
 }

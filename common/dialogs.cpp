@@ -1,6 +1,8 @@
 #include "common/dialogs.h"
 
+#include <QCoreApplication>
 #include <QTextStream>
+#include <QThread>
 #include <atomic>
 
 namespace {
@@ -30,14 +32,78 @@ class ConsoleDialogs final : public Dialogs {
 
 std::atomic<Dialogs*> g_installed{nullptr};
 
+Dialogs& installedOrConsole() {
+  static ConsoleDialogs console;
+  Dialogs* d = g_installed.load();
+  return d ? *d : console;
+}
+
+// The windows' thread; without an application every thread counts as it
+// (nothing could deliver a posted box).
+bool onWindowsThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return !app || QThread::currentThread() == app->thread();
+}
+
+void showNow(Dialogs& d, Dialogs::Kind kind, const QString& text, const QString& caption) {
+  switch (kind) {
+    case Dialogs::Kind::Warning:
+      d.warning(text, caption);
+      break;
+    case Dialogs::Kind::Error:
+      d.error(text, caption);
+      break;
+    case Dialogs::Kind::YesNo:
+      d.askYesNo(text, caption);
+      break;
+    case Dialogs::Kind::YesNoCancel:
+      d.askYesNoCancel(text, caption);
+      break;
+    case Dialogs::Kind::Text:
+      d.askText(text, caption);
+      break;
+    case Dialogs::Kind::Information:
+      d.information(text, caption);
+      break;
+  }
+}
+
+// What a worker thread gets from Dialogs::current().
+class PostingDialogs final : public Dialogs {
+ public:
+  void information(const QString& text, const QString& caption) override { show(Kind::Information, text, caption); }
+  void warning(const QString& text, const QString& caption) override { show(Kind::Warning, text, caption); }
+  void error(const QString& text, const QString& caption) override { show(Kind::Error, text, caption); }
+  bool askYesNo(const QString& text, const QString& caption) override {
+    show(Kind::Warning, text, caption);
+    return false;
+  }
+  Answer askYesNoCancel(const QString& text, const QString& caption) override {
+    show(Kind::Warning, text, caption);
+    return Answer::No;
+  }
+};
+
 }  // namespace
 
 std::optional<QString> Dialogs::askText(const QString&, const QString&, bool) { return std::nullopt; }
 
 Dialogs& Dialogs::current() {
-  static ConsoleDialogs console;
-  Dialogs* d = g_installed.load();
-  return d ? *d : console;
+  static PostingDialogs posting;
+  if (!onWindowsThread()) return posting;
+  return installedOrConsole();
+}
+
+void Dialogs::show(Kind kind, const QString& text, const QString& caption) {
+  if (onWindowsThread()) {
+    showNow(installedOrConsole(), kind, text, caption);
+    return;
+  }
+  // The instance is looked up when the box is shown: the one installed then
+  // is the one the windows use.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [kind, text, caption] { showNow(installedOrConsole(), kind, text, caption); },
+      Qt::QueuedConnection);
 }
 
 void Dialogs::install(Dialogs* dialogs) { g_installed.store(dialogs); }

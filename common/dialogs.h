@@ -26,9 +26,16 @@ class Dialogs {
 
   // The process-wide instance; without one installed the texts go to
   // standard error and every question is answered No (nothing is done that
-  // nobody confirmed).
+  // nobody confirmed). Called on any other thread than the windows' (the
+  // application's), it hands out a stand-in that posts every box to the
+  // windows' thread and shows it there through the installed instance; a
+  // question asked there is answered No at once, since a worker must never
+  // wait for the windows (they may be waiting for it).
   static Dialogs& current();
   static void install(Dialogs* dialogs);
+  // Shows the box on the windows' thread: at once when called there, posted
+  // to it from any other thread.
+  static void show(Kind kind, const QString& text, const QString& caption = {});
 };
 
 // For tests: answers from a script and records every text shown.

@@ -9,6 +9,18 @@ ControllerLink& ControllerLink::instance() {
   return link;
 }
 
+namespace {
+thread_local bool t_inCommand = false;
+}
+
+ControllerLink::CommandScope::CommandScope() : outer_(t_inCommand) { t_inCommand = true; }
+
+ControllerLink::CommandScope::~CommandScope() { t_inCommand = outer_; }
+
+void ControllerLink::clearInterruptOutsideCommand() {
+  if (!t_inCommand) InterruptRequest = false;
+}
+
 void ControllerLink::applyStationSettings(const StationSettings& settings) {
   alternativeDriver = settings.flag(StationSettings::AlternativePort);
   tdzThawingMode = settings.flag(StationSettings::TdzThawingMode);

@@ -33,10 +33,28 @@ class ControllerLink {
   // -automat", port-type recognition).
   void applyStationSettings(const StationSettings& settings);
 
-  // Set by "Przerwij"; cleared when a transaction starts. While set every
-  // wait ends at once and every failed read reports 201.
+  // Set by "Przerwij"; cleared when a command starts (a window creates its
+  // worker). While set every wait ends at once and every failed read reports
+  // 201. A request made between two transactions of one command (the
+  // identification and the download of 120) stops the second.
   std::atomic<bool> InterruptRequest{false};
   bool interrupted() const { return InterruptRequest.load(std::memory_order_relaxed); }
+  // Where a transaction starts: called outside a worker's command (a tool or
+  // a test calling the transaction itself) the transaction is a command of
+  // its own and a request left from before is cleared; inside a command the
+  // request stays, since the user made it for this command.
+  void clearInterruptOutsideCommand();
+  // Marks the calling thread as running a worker's command while it lives.
+  class CommandScope {
+   public:
+    CommandScope();
+    ~CommandScope();
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+   private:
+    bool outer_;
+  };
 
   // Link timings in milliseconds.
   std::atomic<int> ReplyUnit{kDefaultReplyUnit};

@@ -50,7 +50,7 @@ ResultCode readPrefixedState(platform::SerialPort& port, int address, CurrentSta
 ResultCode ReadCurrentState(platform::SerialPort& port, int address, int speed, CurrentStateRecord& record) {
   ControllerLink& l = ControllerLink::instance();
   record.clearLinkFields();
-  l.InterruptRequest = false;
+  l.clearInterruptOutsideCommand();
   if (const ResultCode r = SetLineSpeed(port, speed); r != rc::Ok) return r;
 
   const QString typeText = l.TypeText;

@@ -34,7 +34,7 @@ void postProgressPair(QObject* progressWindow, int gauge) {
 ResultCode IdentifyController(QObject* progressWindow, platform::SerialPort& port, int portNumber, int address,
                               int speed) {
   ControllerLink& l = ControllerLink::instance();
-  l.InterruptRequest = false;
+  l.clearInterruptOutsideCommand();
   l.portNumber = portNumber;
   // Any refusal of the speed ends here: talking on at the old speed would
   // only make a wrong answer look like a right one.

@@ -23,43 +23,96 @@ PortSet::Factory singleDevicePortFactory(const QString& devicePath) {
 
 PortSet::PortSet() : factory_(devicePortFactory()) { rs485_.fill(true); }
 
+PortSet::~PortSet() = default;
+
+PortSet::SlotPtr PortSet::makeSlot(int number) {
+  auto slot = std::make_shared<Slot>();
+  slot->port = factory_(number);
+  return slot->port ? slot : nullptr;
+}
+
+PortSet::Lease PortSet::lease(const SlotPtr& slot) {
+  if (!slot) return nullptr;
+  ++slot->leases;
+  // A port still in the set is wanted again: a close waiting for the end of
+  // the earlier use is overtaken by this one.
+  slot->closeWhenFree = false;
+  // The deleter keeps the slot, and with it the port, alive.
+  return Lease(slot->port.get(), [this, slot](platform::SerialPort*) { release(*slot); });
+}
+
+void PortSet::release(Slot& slot) {
+  QMutexLocker lock(&mutex_);
+  if (--slot.leases > 0 || !slot.closeWhenFree) return;
+  slot.closeWhenFree = false;
+  slot.port->close();
+}
+
+void PortSet::closeOrDefer(Slot& slot) {
+  if (slot.leases > 0) {
+    slot.closeWhenFree = true;
+    return;
+  }
+  slot.port->close();
+}
+
 void PortSet::setFactory(Factory factory) {
   QMutexLocker lock(&mutex_);
   for (auto& p : primaries_) {
-    if (p) p->close();
+    if (p) closeOrDefer(*p);
     p.reset();
   }
-  if (alternative_) alternative_->close();
+  if (alternative_) closeOrDefer(*alternative_);
   alternative_.reset();
   alternativeNumber_ = 0;
   factory_ = std::move(factory);
 }
 
-platform::SerialPort* PortSet::primary(int number) {
+PortSet::SlotPtr PortSet::primarySlot(int number) {
   if (number < platform::kFirstPort || number > platform::kLastPort) return nullptr;
-  QMutexLocker lock(&mutex_);
   auto& slot = primaries_[static_cast<std::size_t>(number - 1)];
   if (!slot && factory_) {
-    slot = factory_(number);
-    if (slot) slot->setRs485(rs485_[static_cast<std::size_t>(number - 1)]);
+    slot = makeSlot(number);
+    if (slot) slot->port->setRs485(rs485_[static_cast<std::size_t>(number - 1)]);
   }
-  return slot.get();
+  return slot;
 }
 
-platform::SerialPort* PortSet::alternative(int number) {
-  if (number < platform::kFirstPort || number > platform::kLastPort) return nullptr;
+platform::SerialPort* PortSet::primary(int number) {
   QMutexLocker lock(&mutex_);
+  const SlotPtr slot = primarySlot(number);
+  return slot ? slot->port.get() : nullptr;
+}
+
+PortSet::Lease PortSet::leasePrimary(int number) {
+  QMutexLocker lock(&mutex_);
+  return lease(primarySlot(number));
+}
+
+PortSet::SlotPtr PortSet::alternativeSlot(int number) {
+  if (number < platform::kFirstPort || number > platform::kLastPort) return nullptr;
   if (alternative_ && alternativeNumber_ != number) {
-    alternative_->close();
+    closeOrDefer(*alternative_);
     alternative_.reset();
   }
   if (!alternative_ && factory_) {
-    alternative_ = factory_(number);
+    alternative_ = makeSlot(number);
     alternativeNumber_ = number;
     // This driver turns the line round with RTS itself.
-    if (alternative_) alternative_->setRs485(false);
+    if (alternative_) alternative_->port->setRs485(false);
   }
-  return alternative_.get();
+  return alternative_;
+}
+
+platform::SerialPort* PortSet::alternative(int number) {
+  QMutexLocker lock(&mutex_);
+  const SlotPtr slot = alternativeSlot(number);
+  return slot ? slot->port.get() : nullptr;
+}
+
+PortSet::Lease PortSet::leaseAlternative(int number) {
+  QMutexLocker lock(&mutex_);
+  return lease(alternativeSlot(number));
 }
 
 void PortSet::applyRs485Settings(bool rs485Automat, bool recognisePortType) {
@@ -75,7 +128,7 @@ void PortSet::setRs485Mode(int number, bool on) {
   QMutexLocker lock(&mutex_);
   const auto i = static_cast<std::size_t>(number - 1);
   rs485_[i] = on;
-  if (primaries_[i]) primaries_[i]->setRs485(on);
+  if (primaries_[i]) primaries_[i]->port->setRs485(on);
 }
 
 bool PortSet::rs485Mode(int number) const {
@@ -87,12 +140,12 @@ bool PortSet::rs485Mode(int number) const {
 void PortSet::closePrimaries() {
   QMutexLocker lock(&mutex_);
   for (auto& p : primaries_)
-    if (p) p->close();
+    if (p) closeOrDefer(*p);
 }
 
 void PortSet::closeAlternative() {
   QMutexLocker lock(&mutex_);
-  if (alternative_) alternative_->close();
+  if (alternative_) closeOrDefer(*alternative_);
 }
 
 }  // namespace kwzlink

@@ -1,7 +1,9 @@
 #include "link/twatekrs.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 
 #include "common/dialogs.h"
 #include "common/messages.h"
@@ -25,6 +27,17 @@ Registry& registry() {
   return r;
 }
 
+// The workers not yet destroyed, for the shutdown.
+struct Workers {
+  QMutex mutex;
+  QSet<TWatekRs*> all;
+};
+
+Workers& workers() {
+  static Workers w;
+  return w;
+}
+
 }  // namespace
 
 void registerThreadCommand(int code, ThreadCommand command) {
@@ -39,6 +52,28 @@ bool hasThreadCommand(int code) {
   return r.commands.contains(code);
 }
 
+void unregisterThreadCommand(int code) {
+  Registry& r = registry();
+  QMutexLocker lock(&r.mutex);
+  r.commands.remove(code);
+}
+
+bool shutdownWorkers(int timeoutMs) {
+  ControllerLink::instance().InterruptRequest = true;
+  const QDeadlineTimer deadline(timeoutMs);
+  QList<TWatekRs*> running;
+  {
+    Workers& w = workers();
+    QMutexLocker lock(&w.mutex);
+    running = w.all.values();
+  }
+  // The workers are destroyed on this thread (deleteLater), so none goes
+  // away while we wait here.
+  bool ended = true;
+  for (TWatekRs* t : running) ended = t->wait(deadline) && ended;
+  return ended;
+}
+
 TWatekRs::TWatekRs(bool createSuspended, QObject* notifyWindow, std::intptr_t parameter, int command, int port,
                    int address, int speed, int protocol)
     : notifyWindow_(notifyWindow),
@@ -48,13 +83,34 @@ TWatekRs::TWatekRs(bool createSuspended, QObject* notifyWindow, std::intptr_t pa
       address_(address),
       speed_(speed),
       protocol_(protocol) {
+  // The start of a command on the window's thread: a request from before is
+  // the user's answer to something else. The transactions of the command no
+  // longer clear it, so one made from here on is honoured.
+  ControllerLink::instance().InterruptRequest = false;
+  {
+    Workers& w = workers();
+    QMutexLocker lock(&w.mutex);
+    w.all.insert(this);
+  }
   // Queued to the creating thread: the notification arrives there, after
   // run() has ended, and the object goes away right after it.
   connect(this, &QThread::finished, this, &TWatekRs::terminated, Qt::QueuedConnection);
   if (!createSuspended) start(QThread::LowestPriority);
 }
 
-TWatekRs::~TWatekRs() { wait(); }
+TWatekRs::~TWatekRs() {
+  {
+    Workers& w = workers();
+    QMutexLocker lock(&w.mutex);
+    w.all.remove(this);
+  }
+  if (wait(QDeadlineTimer(0))) return;
+  ControllerLink::instance().InterruptRequest = true;
+  // Every wait of an exchange ends at once when interrupted; a worker still
+  // running after this is stuck for good, and Qt's report of a thread
+  // destroyed while running is better than a program that never ends.
+  if (!wait(QDeadlineTimer(kEndWaitMs))) qCritical("TWatekRs: command %d did not end when interrupted", command_);
+}
 
 void TWatekRs::terminated() {
   if (onTerminate_) onTerminate_();
@@ -63,11 +119,16 @@ void TWatekRs::terminated() {
 
 void TWatekRs::run() {
   ControllerLink& link = ControllerLink::instance();
+  const ControllerLink::CommandScope scope;
   result_ = rc::Ok;
   link.protocol = protocol_;
   link.portNumber = port_;
 
-  platform::SerialPort* port = link.ports.primary(port_);
+  // Held for the whole command: a close or a new factory on the windows'
+  // thread waits for its end.
+  const PortSet::Lease port = link.ports.leasePrimary(port_);
+  PortSet::Lease alternative;
+  if (port && link.alternativeDriver) alternative = link.ports.leaseAlternative(port_);
   bool skip = false;
   bool complete = true;
   if (!port) {
@@ -101,7 +162,8 @@ bool TWatekRs::runCommand(platform::SerialPort& port) {
     cmd.run(ctx);
   } catch (...) {
     if (cmd.failureBox.isEmpty()) return false;
-    Dialogs::current().information(cmd.failureBox);
+    // Posted before the completion message, so the window meets the box first.
+    Dialogs::show(Dialogs::Kind::Information, cmd.failureBox);
   }
   return true;
 }

@@ -15,6 +15,7 @@
 // end twice: message 1124 (wParam = the parameter word, lParam = the result)
 // posted to the notify window, and the terminate notification, delivered on
 // the thread that created the worker. The thread frees itself afterwards.
+// Creating it starts a command: a "Przerwij" left from before is cleared.
 namespace kwzlink {
 
 // Command codes of the worker thread.
@@ -71,6 +72,13 @@ struct ThreadCommand {
 // nothing.
 void registerThreadCommand(int code, ThreadCommand command);
 bool hasThreadCommand(int code);
+// Takes a registration back; a worker already running it keeps its copy.
+void unregisterThreadCommand(int code);
+
+// Before the program exits: asks every worker to stop (InterruptRequest) and
+// waits at most `timeoutMs` for them; true when none is left running. Call
+// it on the thread that creates the workers.
+bool shutdownWorkers(int timeoutMs);
 
 class TWatekRs final : public QThread {
   Q_OBJECT
@@ -78,6 +86,8 @@ class TWatekRs final : public QThread {
  public:
   TWatekRs(bool createSuspended, QObject* notifyWindow, std::intptr_t parameter, int command, int port, int address,
            int speed, int protocol);
+  // Normally reached after the thread has ended; one still running is
+  // interrupted and waited for a bounded time.
   ~TWatekRs() override;
 
   // The terminate notification; set it right after creating the thread (it
@@ -93,6 +103,7 @@ class TWatekRs final : public QThread {
  private:
   void terminated();
   bool runCommand(platform::SerialPort& port);
+  static constexpr int kEndWaitMs = 5000;
 
   QObject* notifyWindow_;
   std::intptr_t parameter_;

@@ -94,7 +94,7 @@ registration::ImportContext importContextOf(const DownloadJob& job) {
 DownloadOutcome DownloadRegistrations(const DownloadJob& job, RegistrationImporter& importer) {
   ControllerLink& l = ControllerLink::instance();
   DownloadProgress& progress = DownloadProgress::instance();
-  l.InterruptRequest = false;
+  l.clearInterruptOutsideCommand();
   l.TypeText = job.typeText;
   DownloadOutcome out{rc::Ok, {}};
   if (const ResultCode r = importPendingDumps(job, importer); r != rc::Ok) return {r, {}};
