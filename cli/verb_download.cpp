@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMutex>
+#include <QScopeGuard>
+#include <memory>
 
 #include "cli/options.h"
 #include "cli/output.h"
@@ -46,16 +48,23 @@ int download(const QStringList& args) {
   link.Current = *record;
   link.identityCache.clear();
 
-  QMutex mutex;
-  store::DownloadOutcome outcome;
+  // The commands stay registered process-wide while this verb's importer
+  // and data module are its own: what the command reports goes to state it
+  // shares, and the registrations are taken back before those go.
+  struct Reported {
+    QMutex mutex;
+    store::DownloadOutcome outcome;
+  };
+  const auto reported = std::make_shared<Reported>();
   store::DownloadServices services;
   services.importer = std::make_shared<store::TableImporter>(*dm);
   services.dumpDirectory = QDir::currentPath();
-  services.onOutcome = [&](const store::DownloadOutcome& o) {
-    QMutexLocker lock(&mutex);
-    outcome = o;
+  services.onOutcome = [reported](const store::DownloadOutcome& o) {
+    QMutexLocker lock(&reported->mutex);
+    reported->outcome = o;
   };
   store::registerDownloadCommands(std::move(services));
+  const auto unregister = qScopeGuard([] { store::unregisterDownloadCommands(); });
 
   QEventLoop loop;
   auto* thread = new TWatekRs(true, nullptr, command::IdentifyAndDownload, command::IdentifyAndDownload, record->port,
@@ -66,8 +75,8 @@ int download(const QStringList& args) {
 
   const ResultCode result = link.CurrentState.result;
   {
-    QMutexLocker lock(&mutex);
-    if (!outcome.dumpFile.isEmpty()) cli::out(QFileInfo(outcome.dumpFile).fileName());
+    QMutexLocker lock(&reported->mutex);
+    if (!reported->outcome.dumpFile.isEmpty()) cli::out(QFileInfo(reported->outcome.dumpFile).fileName());
   }
   cli::out(QStringLiteral("%1 %2").arg(result).arg(ResultText(result)).trimmed());
   return result == rc::Ok ? 0 : 1;

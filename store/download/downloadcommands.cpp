@@ -51,4 +51,9 @@ void registerDownloadCommands(DownloadServices services) {
       {[shared](CommandContext& ctx) { runIdentifyAndDownload(*shared, ctx); }, QStringLiteral("Thread: 120")});
 }
 
+void unregisterDownloadCommands() {
+  for (const int code : {command::Download, command::DownloadAgain, command::IdentifyAndDownload})
+    unregisterThreadCommand(code);
+}
+
 }  // namespace store

@@ -22,5 +22,7 @@ struct DownloadServices {
 };
 
 void registerDownloadCommands(DownloadServices services);
+// Takes the three registrations back (before what they were given goes).
+void unregisterDownloadCommands();
 
 }  // namespace store
