@@ -1,8 +1,47 @@
 #!/usr/bin/env bash
 # Builds the suite and runs the whole test suite.
+#   --tsan  builds into build-tsan with ThreadSanitizer and runs the tests
+#           where threads meet (the worker thread, the downloads)
+#   --asan  builds into build-asan with AddressSanitizer and UBSan and runs
+#           the whole suite
+# Further arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-(cd build && ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@")
-# Every decoder of outside bytes over its fuzzing corpus, then briefly fuzzed.
-bash scripts/fuzz.sh --replay
+
+sanitized() {  # DIR FLAGS TARGETS... -- CTEST-ARGS...
+  local dir=$1 flags=$2
+  shift 2
+  local targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_FLAGS="$flags -fno-omit-frame-pointer" -DCMAKE_CXX_FLAGS="$flags -fno-omit-frame-pointer" \
+      -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
+  fi
+  cmake --build "$dir" -j "$(nproc)" ${targets[@]+"${targets[@]}"}
+  (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@")
+}
+
+case "${1:-}" in
+  --tsan)
+    shift
+    # Qt's own locking is not instrumented; its mutexes are still seen
+    # through the pthread calls they make.
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0 second_deadlock_stack=1}"
+    sanitized build-tsan "-fsanitize=thread" --target link_sim_tests download_tests download_verb_tests -- \
+      -R 'ThreadTest|WorkerTest|Download|DumpFirst|PendingDump|RecordedProcess' "$@"
+    ;;
+  --asan)
+    shift
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+    sanitized build-asan "-fsanitize=address,undefined" -- "$@"
+    ;;
+  *)
+    bash scripts/setup.sh
+    (cd build && ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@")
+    # Every decoder of outside bytes over its fuzzing corpus, then briefly fuzzed.
+    bash scripts/fuzz.sh --replay
+    ;;
+esac
