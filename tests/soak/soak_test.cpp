@@ -62,92 +62,23 @@ struct UnitSpec {
 
 // Ring positions a few words before the ring's end, so that the first
 // process's records straddle it; the older model's pages just before page 4095.
+// clang-format off
 const UnitSpec kUnits[] = {
-    {"pvx5300 proto0 keep",
-     1,
-     1,
-     "pvx5300",
-     Protocol::Memory,
-     0.1,
-     false,
-     1,
-     7,
-     1,
-     32768 - 4 * 5,
-     0,
-     1,
+    // label                         port addr type       protocol          clear scale  int gap  seq    start           offset rate
+    {"pvx5300 proto0 keep",           1,   1, "pvx5300", Protocol::Memory, 0.1, false, 1,   7,  1,     32768 - 4 * 5,  0,     1,
      {"1:120/60/40/50;180/80/72/30/2;90/75/70/0/3@12345678", "2:90/55/30/60;95/85/72/20/2@87654321", nullptr}},
-    {"pvx372 proto1",
-     1,
-     2,
-     "pvx372",
-     Protocol::Block,
-     0.0,
-     false,
-     1,
-     11,
-     1,
-     32768 - 4 * 2,
-     17,
-     1,
+    {"pvx372 proto1",                 1,   2, "pvx372",  Protocol::Block,  0.0, false, 1,   11, 1,     32768 - 4 * 2,  17,    1,
      {"3:60/50/30/40;240/82/70/25/2@11223344", "4:45/60/45/55;120/78/71/35/2;30/60/50/0/4@44332211", nullptr}},
-    {"tdz6000 wrap",
-     1,
-     3,
-     "tdz6000",
-     Protocol::Block,
-     0.0,
-     false,
-     1,
-     9,
-     65533,
-     4093,
-     -23,
-     1,
+    {"tdz6000 wrap",                  1,   3, "tdz6000", Protocol::Block,  0.0, false, 1,   9,  65533, 4093,           -23,   1,
      {"1:100/45/10/80;200/55/42/90/2", "2:60/30/8/70;150/62/50/85/2;40/70/60/80/3", nullptr}},
-    {"pvx6741 proto0 clear scale",
-     2,
-     1,
-     "pvx6741",
-     Protocol::Memory,
-     0.9,
-     true,
-     2,
-     13,
-     1,
-     32768 - 4 * 7,
-     41,
-     3,
+    {"pvx6741 proto0 clear scale",    2,   1, "pvx6741", Protocol::Memory, 0.9, true,  2,   13, 1,     32768 - 4 * 7,  41,    3,
      {"5:80/65/45/45;160/88/74/30/2@55667788", "6:50/52/35/65;110/84/72/25/2;45/70/60/0/3@88776655", nullptr}},
-    {"pvx084r proto1 scale",
-     2,
-     2,
-     "pvx084r",
-     Protocol::Block,
-     0.0,
-     true,
-     2,
-     8,
-     1,
-     32768 - 4 * 6,
-     -7,
-     6,
+    {"pvx084r proto1 scale",          2,   2, "pvx084r", Protocol::Block,  0.0, true,  2,   8,  1,     32768 - 4 * 6,  -7,    6,
      {"7:150/70/50/40;90/85/73/20/2@10203040", "8:75/58/38/50;135/80/71/30/2@40302010", nullptr}},
-    {"tdz6000",
-     2,
-     3,
-     "tdz6000",
-     Protocol::Block,
-     0.0,
-     false,
-     2,
-     15,
-     300,
-     4040,
-     5,
-     4,
+    {"tdz6000",                       2,   3, "tdz6000", Protocol::Block,  0.0, false, 2,   15, 300,   4040,           5,     4,
      {"3:90/40/12/75;180/58/45/88/2", "4:70/35/9/72;160/66/52/86/2;30/75/64/82/3", nullptr}},
 };
+// clang-format on
 
 // One download as the soak made it, for the account of what went wrong.
 struct DownloadRecord {
@@ -196,7 +127,7 @@ class PlantSoak : public soak::PlantFixture {
   // As the monitor: the state, then the download with a copy of it.
   // `clean`: nothing injected.
   void monitorDownload(Unit& u, bool clean);
-  void markSeen(Unit& u, const QList<sim::RecordedProcess>& before);
+  void markSeen(Unit& u, const QList<sim::RecordedProcess>& before, const QList<sim::RecordedProcess>& after);
   QString attribution(int unit, const soak::Finding& f) const;
   const DownloadRecord* firstDownloadAfter(int unit, const DateTime& t) const;
   // The download that stored the row of a finding, or the first that could
@@ -305,13 +236,18 @@ void PlantSoak::driveProcess(Unit& u) {
   if (ok) u.nextEvent = (u.nextEvent + 1) % static_cast<int>(u.eventRotation.size());
 }
 
-void PlantSoak::markSeen(Unit& u, const QList<sim::RecordedProcess>& before) {
-  u.seen.resize(before.size());
-  for (int p = 0; p < before.size(); ++p) {
+// What the download read: everything in memory when it began, and what
+// was written after that and gone by its end (only the clear that follows
+// the reading erases records that new), which the image had.
+void PlantSoak::markSeen(Unit& u, const QList<sim::RecordedProcess>& before, const QList<sim::RecordedProcess>& after) {
+  u.seen.resize(after.size());
+  for (int p = 0; p < after.size(); ++p) {
     auto& seen = u.seen[p];
-    seen.resize(before[p].samples.size(), false);
-    for (int s = 0; s < before[p].samples.size(); ++s)
-      if (before[p].samples[s].inMemory) seen[s] = true;
+    const auto& samples = after[p].samples;
+    seen.resize(samples.size(), false);
+    const int old = p < before.size() ? static_cast<int>(before[p].samples.size()) : 0;
+    for (int s = 0; s < samples.size(); ++s)
+      if (s < old ? before[p].samples[s].inMemory : !samples[s].inMemory) seen[s] = true;
   }
 }
 
@@ -432,7 +368,7 @@ void PlantSoak::monitorDownload(Unit& u, bool clean) {
     u.cleanOperations = power.operations() - opsBefore;
   }
   rec.imageRead = u.paged ? copy.result == rc::Ok : outcome && !outcome->dumpFile.isEmpty();
-  if (rec.imageRead) markSeen(u, before);
+  if (rec.imageRead) markSeen(u, before, u.c->recorded());
   rec.circumstances = what.isEmpty() ? QStringLiteral("clean") : what.join(QStringLiteral(", "));
   rec.label = label.isEmpty() ? QStringLiteral("clean") : label.join(QLatin1Char('+'));
   u.firstAfterRestart = false;
