@@ -184,9 +184,9 @@ void PlantSoak::addUnits() {
     EXPECT_EQ(u.c->process(QStringLiteral("start")), QString()) << spec.label;
     u.lastWritePos = spec.startPosition;
     u.nextDownloadTick = clock.tickMs() + uniform(30, 240) * kMinute;
-    u.eventRotation = {QStringLiteral("pause"),      QStringLiteral("alarm"),      QStringLiteral("stop"),
-                       QStringLiteral("power-fail"), QStringLiteral("probe"),      QStringLiteral("set-values"),
-                       QStringLiteral("end"),        QStringLiteral("manual-end"), QStringLiteral("manual-start")};
+    u.eventRotation = {QStringLiteral("pause"),      QStringLiteral("alarm"),     QStringLiteral("stop"),
+                       QStringLiteral("power-fail"), QStringLiteral("probe"),     QStringLiteral("set-values"),
+                       QStringLiteral("end"),        QStringLiteral("manual-end")};
     std::shuffle(u.eventRotation.begin(), u.eventRotation.end(), rng);
     units.push_back(std::move(u));
   }
@@ -204,6 +204,8 @@ void PlantSoak::driveProcess(Unit& u) {
     u.restartPending = false;
   if (u.probeBroken && chance(0.3) && apply(QStringLiteral("probe none"), QStringLiteral("probe repaired")))
     u.probeBroken = false;
+  // Taken only while nothing runs; a stopped process gives way to it.
+  if (chance(0.15) && apply(QStringLiteral("manual-start"), QStringLiteral("manual-start"))) u.restartPending = false;
   if (!chance(0.12)) return;
   const QString kind = u.eventRotation[u.nextEvent];
   bool ok = false;
@@ -225,15 +227,12 @@ void PlantSoak::driveProcess(Unit& u) {
   } else if (kind == QLatin1String("set-values")) {
     ok = apply(QStringLiteral("set-values %1/%2/%3").arg(uniform(40, 95)).arg(uniform(30, 75)).arg(uniform(0, 95)),
                kind);
-  } else if (kind == QLatin1String("manual-start")) {
-    // Only when nothing runs; a stopped process gives way to a new one.
-    ok = apply(QStringLiteral("manual-start"), kind);
-    if (ok) u.restartPending = false;
   } else {
     ok = apply(kind, kind);
     if (ok) u.restartPending = false;
   }
-  if (ok) u.nextEvent = (u.nextEvent + 1) % static_cast<int>(u.eventRotation.size());
+  // One the process was in no state for comes round again later.
+  u.nextEvent = (u.nextEvent + 1) % static_cast<int>(u.eventRotation.size());
 }
 
 // What the download read: everything in memory when it began, and what
@@ -542,6 +541,9 @@ TEST_F(PlantSoak, EveryControllersStoredRecordsEqualWhatItRecorded) {
     EXPECT_EQ(downloads.back().result, rc::Ok) << u.spec->label << ": the last download failed";
   }
 
+  // Two days and more meet every wrap, the leap day, each fault, event and
+  // power cut; a shorter run is for a quick look and is not held to that.
+  const bool planChecked = hours >= 48;
   std::vector<soak::Comparison> results;
   bool clean = true;
   int lost = 0;
@@ -566,17 +568,17 @@ TEST_F(PlantSoak, EveryControllersStoredRecordsEqualWhatItRecorded) {
     lost += results.back().counts.lostUnread;
 
     // What the run must have met to mean anything.
-    EXPECT_TRUE(u.wrapped) << u.spec->label << ": the registration memory never wrapped";
+    EXPECT_TRUE(u.wrapped || !planChecked) << u.spec->label << ": the registration memory never wrapped";
     bool leapDay = false;
     for (const auto& p : truth.processes)
       for (const auto& s : p.samples) leapDay = leapDay || (s.time.month() == 2 && s.time.day() == 29);
-    EXPECT_TRUE(leapDay || hours < 48) << u.spec->label << ": nothing recorded on 29 February";
+    EXPECT_TRUE(leapDay || !planChecked) << u.spec->label << ": nothing recorded on 29 February";
     if (u.spec->firstSequence > 65000) {
       bool sequenceWrapped = false;
       for (int p = 1; p < truth.processes.size(); ++p)
         sequenceWrapped =
             sequenceWrapped || (truth.processes[p - 1].sequence == 65535 && truth.processes[p].sequence == 1);
-      EXPECT_TRUE(sequenceWrapped || hours < 48) << u.spec->label << ": the sequence number never wrapped";
+      EXPECT_TRUE(sequenceWrapped || !planChecked) << u.spec->label << ": the sequence number never wrapped";
     }
   }
   report(results);
@@ -586,11 +588,12 @@ TEST_F(PlantSoak, EveryControllersStoredRecordsEqualWhatItRecorded) {
   }
   std::printf("\n%d h of plant time took %.1f s (%.2f s an hour)\n", hours, real.elapsed() / 1000.0,
               real.elapsed() / 1000.0 / hours);
-  if (hours >= 48) {
+  if (planChecked) {
     for (const char* needed :
-         {"power cut", "Przerwij pressed", "fault noanswer", "fault late", "fault wrongack", "fault badcheck",
-          "fault truncated", "fault garbage", "event pause", "event alarm", "event stop", "event restart",
-          "event power-fail", "event probe", "event end", "event manual-end", "end after download"})
+         {"power cut",        "Przerwij pressed", "fault noanswer",   "fault late",         "fault wrongack",
+          "fault badcheck",   "fault truncated",  "fault garbage",    "event pause",        "event alarm",
+          "event stop",       "event restart",    "event power-fail", "event probe",        "event probe repaired",
+          "event set-values", "event end",        "event manual-end", "event manual-start", "end after download"})
       EXPECT_GT(done[QLatin1String(needed)], 0) << "the run never made: " << needed;
   }
   EXPECT_EQ(lost, 0) << "the plan let controllers overwrite samples before any download could read them: "
