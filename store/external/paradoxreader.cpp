@@ -68,8 +68,9 @@ QString rawHeaderFault(const QByteArray& head, qint64 fileSize) {
     return QStringLiteral("file type %1 is no table").arg(u8(header::kFileType));
   if (u8(header::kMaxTableSize) < 1 || u8(header::kMaxTableSize) > 32)
     return QStringLiteral("block size %1 KiB").arg(u8(header::kMaxTableSize));
-  if (u8(header::kFileVersion) < 3 || u8(header::kFileVersion) > 15)
-    return QStringLiteral("file version %1").arg(u8(header::kFileVersion));
+  // Versions 3 to 12 are those pxlib knows; from 5 on a data header follows.
+  const int version = u8(header::kFileVersion);
+  if (version < 3 || version > 12) return QStringLiteral("file version %1").arg(version);
   if (headerSize < header::kSize || headerSize > fileSize)
     return QStringLiteral("header of %1 bytes in a file of %2").arg(headerSize).arg(fileSize);
   if (fieldCount < 1 || fieldCount > header::kMaxFields) return QStringLiteral("%1 fields").arg(fieldCount);
@@ -77,9 +78,11 @@ QString rawHeaderFault(const QByteArray& head, qint64 fileSize) {
     return QStringLiteral("records of %1 bytes in blocks of %2").arg(recordSize).arg(blockSize);
   // A table behind a password: its blocks are scrambled, so neither their
   // chain can be checked nor their records read as the other system meant.
+  // pxlib takes the word from the data header even where there is none
+  // (before version 5), and then from memory it never filled.
   std::uint32_t encryption = u32(header::kEncryption);
   if (encryption == header::kEncryptionInDataHeader)
-    encryption = head.size() >= header::kWithDataHeader ? u32(header::kDataHeaderEncryption) : 1;
+    encryption = version >= 5 && head.size() >= header::kWithDataHeader ? u32(header::kDataHeaderEncryption) : 1;
   if (encryption != 0) return QStringLiteral("a table behind a password");
   return {};
 }

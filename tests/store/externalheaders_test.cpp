@@ -59,6 +59,8 @@ TEST(ExternalBaseHeaders, ParadoxHeadersThatLieAreRefused) {
       // pxlib followed this chain for ever.
       {"data blocks in a loop", [](QByteArray& b) { putU16(b, qFromLittleEndian<quint16>(b.constData() + 2), 1); }},
       {"a table behind a password", [](QByteArray& b) { putU16(b, 0x5C, 0x1234); }},
+      // pxlib then took the password word from memory it never filled.
+      {"a file version pxlib does not know", [](QByteArray& b) { b[0x39] = 14; }},
   };
   TempDir dir;
   const QString good = dir.path("good.db");
