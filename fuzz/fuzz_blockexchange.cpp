@@ -3,6 +3,7 @@
 // any size (the shared buffer's among them).
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fuzz/support/answers.h"
@@ -13,7 +14,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider fdp(data, size);
   fuzzing::LinkScope scope(fdp, fuzzing::blockAnswers());
-  for (auto& b : scope.link.SharedBuffer) b = fdp.ConsumeIntegral<std::uint8_t>();
+  // What the write functions send: the start of the shared buffer.
+  const auto sent = fdp.ConsumeBytes<std::uint8_t>(fdp.ConsumeIntegralInRange<std::size_t>(0, 200));
+  std::copy(sent.begin(), sent.end(), scope.link.SharedBuffer.begin());
   const int exchanges = fdp.ConsumeIntegralInRange<int>(1, 4);
   for (int i = 0; i < exchanges; ++i) {
     using namespace kwzlink::blockfn;

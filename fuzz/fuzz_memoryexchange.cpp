@@ -3,6 +3,7 @@
 // missing.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fuzz/support/answers.h"
@@ -18,9 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int command = fdp.PickValueInArray({10, 11, 12, 13, 14, 15, 16, 0, 255});
     const int A = fdp.ConsumeIntegral<std::uint16_t>();
     const int N = fdp.ConsumeIntegralInRange<int>(-2, 600);
+    // The data written: its first bytes from the input, the rest zeros.
     std::vector<std::uint8_t> out(fdp.ConsumeIntegralInRange<std::size_t>(0, 600));
     std::vector<std::uint8_t> answer(fdp.ConsumeIntegralInRange<std::size_t>(0, 600));
-    for (auto& b : out) b = fdp.ConsumeIntegral<std::uint8_t>();
+    const auto given = fdp.ConsumeBytes<std::uint8_t>(std::min<std::size_t>(out.size(), 32));
+    std::copy(given.begin(), given.end(), out.begin());
     kwzlink::MemoryExchange(scope.port(), address, command, A, N, out, answer);
   }
   return 0;
