@@ -536,9 +536,11 @@ TEST_F(PlantSoak, EveryControllersStoredRecordsEqualWhatItRecorded) {
   for (Unit& u : units) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       monitorDownload(u, true);
-      if (downloads.back().result == rc::Ok) break;
+      // -1: equal read and write positions, nothing new to read.
+      if (downloads.back().result == rc::Ok || downloads.back().result == rc::NothingExchanged) break;
     }
-    EXPECT_EQ(downloads.back().result, rc::Ok) << u.spec->label << ": the last download failed";
+    EXPECT_TRUE(downloads.back().result == rc::Ok || downloads.back().result == rc::NothingExchanged)
+        << u.spec->label << ": the last download failed with " << downloads.back().result;
   }
 
   // Two days and more meet every wrap, the leap day, each fault, event and
