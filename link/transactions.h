@@ -7,8 +7,10 @@
 #include "platform/serialport.h"
 
 // Controller transactions of the identification and the current state. Each
-// starts the same way: InterruptRequest cleared, the line speed set (a port
-// failure ends it at once). The protocol is the link's (the controller's
+// starts the same way: InterruptRequest cleared when called outside a worker
+// thread's command (a worker clears it once, when it is created, so that
+// "Przerwij" between the transactions of one command is honoured), the line
+// speed set (a port failure ends it at once). The protocol is the link's (the controller's
 // PROTOKOL, set before the transaction).
 namespace kwzlink {
 
