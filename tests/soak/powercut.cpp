@@ -81,4 +81,10 @@ void PoweredPort::waitForInput(int maxMs) {
     port_->waitForInput(maxMs);
 }
 
+bool PoweredPort::waitForBytes(int count, int maxMs, const std::atomic<bool>* stop) {
+  if (!off()) return port_->waitForBytes(count, maxMs, stop);
+  Clock::current().sleepMs(std::max(0, maxMs));
+  return false;
+}
+
 }  // namespace soak

@@ -60,6 +60,7 @@ class PoweredPort final : public platform::SerialPort {
   void discardInput() override { port_->discardInput(); }
   void discardOutput() override { port_->discardOutput(); }
   void waitForInput(int maxMs) override;
+  bool waitForBytes(int count, int maxMs, const std::atomic<bool>* stop) override;
   void setRts(bool on) override { port_->setRts(on); }
   void setRs485(bool on) override { port_->setRs485(on); }
 
