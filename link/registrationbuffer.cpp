@@ -18,7 +18,8 @@ constexpr int kPageAttempts = 3;
 constexpr int kPageTimeoutMs = 2000;
 constexpr int kReadPositionAttempts = 5;
 constexpr int kReadPositionTimeoutMs = 1500;
-constexpr int kPageInAnswer = 8;  // header, then the page number and count repeated
+constexpr int kPageNumberInAnswer = 5;  // after the three header bytes and the length
+constexpr int kPageInAnswer = 8;        // header, then the page number and count repeated
 
 // One page request of the tdz6000 framing; the answer stays in SharedBuffer.
 ResultCode pageRequest(platform::SerialPort& port, int address, int subCode, int page, int attempts, int timeoutMs) {
@@ -35,6 +36,10 @@ ResultCode pageRequest(platform::SerialPort& port, int address, int subCode, int
   if (result != rc::Ok) return result;
   if (!std::equal(head.cbegin(), head.cbegin() + 3, reinterpret_cast<const char*>(buffer.data())))
     return rc::UnknownDevice;
+  // The answer repeats the page asked for: a late answer to the request
+  // before (another page) must not be stored as this one.
+  if (!std::equal(data.cbegin(), data.cend(), reinterpret_cast<const char*>(buffer.data()) + kPageNumberInAnswer))
+    return rc::BadAck;
   return rc::Ok;
 }
 
