@@ -112,6 +112,29 @@ QString blockChainFault(std::FILE* file, const QByteArray& head, qint64 fileSize
   return {};
 }
 
+// The width a field of a fixed-width type has; 0 for the others. pxlib's
+// readers of such values copy the field's bytes, as many as the header
+// gives, into a variable of the type's own size.
+int fixedWidth(int type) {
+  switch (type) {
+    case pxfLogical:
+      return 1;
+    case pxfShort:
+      return 2;
+    case pxfDate:
+    case pxfLong:
+    case pxfTime:
+    case pxfAutoInc:
+      return 4;
+    case pxfCurrency:
+    case pxfNumber:
+    case pxfTimestamp:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 QString fieldsFault(pxdoc_t* doc) {
   const pxfield_t* fields = PX_get_fields(doc);
   const int n = PX_get_num_fields(doc);
@@ -119,6 +142,13 @@ QString fieldsFault(pxdoc_t* doc) {
   qint64 end = 0;
   for (int i = 0; i < n; ++i) {
     if (fields[i].px_flen < 1 || !fields[i].px_fname) return QStringLiteral("field %1 has no size or name").arg(i + 1);
+    const int width = fixedWidth(fields[i].px_ftype);
+    if (width != 0 && fields[i].px_flen != width)
+      return QStringLiteral("field %1 of type %2 has %3 bytes, not %4")
+          .arg(i + 1)
+          .arg(static_cast<int>(fields[i].px_ftype))
+          .arg(fields[i].px_flen)
+          .arg(width);
     end += fields[i].px_flen;
   }
   if (end > PX_get_recordsize(doc))

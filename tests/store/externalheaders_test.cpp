@@ -23,15 +23,16 @@ struct HeaderLie {
 
 void putU16(QByteArray& b, int at, int v) { qToLittleEndian<quint16>(static_cast<quint16>(v), b.data() + at); }
 
-const QList<Column> kColumns = {{"ID", 'A', 8}, {"NAZWA", 'A', 40}};
-const QList<Row> kRows = {{"12340001", "Szynka"}, {"12340002", "Baleron"}};
+const QList<Column> kColumns = {{"ID", 'A', 8}, {"NAZWA", 'A', 40}, {"CENA", 'N'}};
+const QList<Row> kRows = {{"12340001", "Szynka", "12.5"}, {"12340002", "Baleron", "8"}};
 
-// Opens the table and reads it whole; the error text when either fails.
-QString openAndRead(const QString& path) {
+// Opens the table and reads it whole (every field the fixtures have); the
+// error text when either fails.
+QString openAndRead(const QString& path, const QString& third = {}) {
   QString error;
   auto base = ExternalProductBase::open(path, ExternalCoding::None, &error);
   if (!base) return error;
-  if (!base->selectFields({"ID", "NAZWA", {}, {}}, &error)) return error;
+  if (!base->selectFields({"ID", "NAZWA", third, {}}, &error)) return error;
   if (!base->readAll(&error)) return error;
   return {};
 }
@@ -61,17 +62,19 @@ TEST(ExternalBaseHeaders, ParadoxHeadersThatLieAreRefused) {
       {"a table behind a password", [](QByteArray& b) { putU16(b, 0x5C, 0x1234); }},
       // pxlib then took the password word from memory it never filled.
       {"a file version pxlib does not know", [](QByteArray& b) { b[0x39] = 14; }},
+      // pxlib copied the field's bytes into an 8-byte number on its stack.
+      {"a number field wider than a number", [](QByteArray& b) { b[0x78 + 2 * 2 + 1] = 12; }},
   };
   TempDir dir;
   const QString good = dir.path("good.db");
   ASSERT_TRUE(fixture::writeParadox(good, kColumns, kRows));
-  ASSERT_EQ(openAndRead(good), QString());
+  ASSERT_EQ(openAndRead(good, "CENA"), QString());
   for (const auto& lie : lies) {
     QByteArray bytes = readFile(good);
     lie.patch(bytes);
     const QString path = dir.path("lie.db");
     writeFile(path, bytes);
-    EXPECT_EQ(openAndRead(path), refusal(path)) << lie.what;
+    EXPECT_EQ(openAndRead(path, "CENA"), refusal(path)) << lie.what;
   }
 }
 
@@ -85,7 +88,7 @@ TEST(ExternalBaseHeaders, DbaseHeadersThatLieAreRefused) {
   };
   TempDir dir;
   const QString good = dir.path("good.dbf");
-  ASSERT_TRUE(fixture::writeDbf(good, columns, kRows));
+  ASSERT_TRUE(fixture::writeDbf(good, columns, {{"12340001", "Szynka"}, {"12340002", "Baleron"}}));
   ASSERT_EQ(openAndRead(good), QString());
   for (const auto& lie : lies) {
     QByteArray bytes = readFile(good);
