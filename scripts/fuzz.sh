@@ -73,12 +73,12 @@ run_one() {
   fi
   rm -rf "$fresh"
   local execs
-  execs=$(grep -h 'stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
+  execs=$(grep -a -h 'stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
   if [ $status = 0 ]; then
     printf '%-24s ok      %10s runs  %4s files in the corpus\n' "$t" "$execs" "$(ls "$corpus" | wc -l)"
   else
     printf '%-24s FAILED  %10s runs  see %s\n' "$t" "$execs" "$log"
-    grep -h -m3 -E 'ERROR: |runtime error|Test unit written' "$log" | sed 's/^/    /' || true
+    grep -a -h -m3 -E 'ERROR: |runtime error|Test unit written' "$log" | sed 's/^/    /' || true
   fi
   return $status
 }
