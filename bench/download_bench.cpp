@@ -13,6 +13,9 @@
 // nothing); its cost is the first benchmark's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -77,6 +80,12 @@ void removeAfter(store::TDataModule1& dm, qint64 lastLp) {
   db.exec(QStringLiteral("DELETE FROM \"pro_main\" WHERE \"Lp\" > ?"), {lastLp});
   tx.commit();
   dm.RebuildLastProcesses();
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 QString placeholders(int n) {
@@ -165,9 +174,15 @@ void BM_ImportFullRing(benchmark::State& state) {
   ctx.controller = controller;
   ctx.typeText = QStringLiteral("TYP: pvx372");
 
-  double importMs = 0, bareMs = 0;
+  // Medians: a commit waits for the disk, and one slow flush in a few runs
+  // would otherwise decide the ratio.
+  std::vector<double> importMs, bareMs;
   qint64 samples = 0;
+  // Each measured run starts from an empty write-ahead log, so neither pays
+  // for a checkpoint the other's pages caused.
+  const auto checkpoint = [&dm] { dm.database().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); };
   for (auto _ : state) {
+    checkpoint();
     QElapsedTimer timer;
     timer.start();
     const int result = store::ImportDumpFile(dm, nullptr, dump, registration::DuplicateRule::MatchByLastProcess, ctx);
@@ -180,20 +195,21 @@ void BM_ImportFullRing(benchmark::State& state) {
     samples = rows.samples.size();
     removeAfter(dm, lastLp);
 
+    checkpoint();
     timer.restart();
     bareInsert(dm.database(), rows);
     const double bare = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     removeAfter(dm, lastLp);
 
-    importMs += wall;
-    bareMs += bare;
+    importMs.push_back(wall);
+    bareMs.push_back(bare);
     state.SetIterationTime(wall / 1000.0);
   }
-  const auto n = static_cast<double>(state.iterations());
   state.counters["samples"] = static_cast<double>(samples);
-  state.counters["import_ms"] = importMs / n;
-  state.counters["bare_insert_ms"] = bareMs / n;
-  state.counters["ratio"] = bareMs > 0 ? importMs / bareMs : 0;
+  const double importMedian = median(importMs), bareMedian = median(bareMs);
+  state.counters["import_ms"] = importMedian;
+  state.counters["bare_insert_ms"] = bareMedian;
+  state.counters["ratio"] = bareMedian > 0 ? importMedian / bareMedian : 0;
 }
 
 // Stores nothing: the download benchmark measures the line.
@@ -230,7 +246,7 @@ void download(benchmark::State& state, sim::Protocol protocol) {
 void BM_DownloadProtocol0(benchmark::State& s) { download(s, sim::Protocol::Memory); }
 void BM_DownloadProtocol1(benchmark::State& s) { download(s, sim::Protocol::Block); }
 
-BENCHMARK(BM_ImportFullRing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportFullRing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 BENCHMARK(BM_DownloadProtocol0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DownloadProtocol1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

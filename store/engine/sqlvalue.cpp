@@ -5,6 +5,25 @@ namespace store::sqlvalue {
 namespace {
 QString pad(std::int64_t v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); }
 
+// Writes v as exactly `width` decimal digits ending before `end`.
+void putDigits(QChar*& at, std::int64_t v, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    at[i] = QChar(u'0' + static_cast<char16_t>(v % 10));
+    v /= 10;
+  }
+  at += width;
+}
+
+void putTime(QChar*& at, std::int64_t msOfDay) {
+  putDigits(at, msOfDay / 3'600'000, 2);
+  *at++ = u':';
+  putDigits(at, msOfDay / 60'000 % 60, 2);
+  *at++ = u':';
+  putDigits(at, msOfDay / 1000 % 60, 2);
+  *at++ = u'.';
+  putDigits(at, msOfDay % 1000, 3);
+}
+
 int digits(const QString& s, int from, int count, bool* ok) {
   int v = 0;
   for (int i = from; i < from + count; ++i) {
@@ -18,14 +37,29 @@ int digits(const QString& s, int from, int count, bool* ok) {
 }
 }  // namespace
 
+// Written digit by digit: an import formats two of these for every sample.
 QString timestampText(DateTime dt) {
-  return dt.dateText() + QLatin1Char(' ') + dt.timeText() + QLatin1Char('.') + pad(dt.millisecond(), 3);
+  const QDate d = dt.qdate();
+  if (d.year() < 0 || d.year() > 9999)
+    return dt.dateText() + QLatin1Char(' ') + dt.timeText() + QLatin1Char('.') + pad(dt.millisecond(), 3);
+  QString out(23, Qt::Uninitialized);
+  QChar* at = out.data();
+  putDigits(at, d.year(), 4);
+  *at++ = u'-';
+  putDigits(at, d.month(), 2);
+  *at++ = u'-';
+  putDigits(at, d.day(), 2);
+  *at++ = u' ';
+  putTime(at, dt.timeOfDayMs());
+  return out;
 }
 
 QString timeText(std::int64_t msOfDay) {
   const std::int64_t ms = ((msOfDay % DateTime::kMsPerDay) + DateTime::kMsPerDay) % DateTime::kMsPerDay;
-  return pad(ms / 3'600'000, 2) + QLatin1Char(':') + pad(ms / 60'000 % 60, 2) + QLatin1Char(':') +
-         pad(ms / 1000 % 60, 2) + QLatin1Char('.') + pad(ms % 1000, 3);
+  QString out(12, Qt::Uninitialized);
+  QChar* at = out.data();
+  putTime(at, ms);
+  return out;
 }
 
 std::optional<DateTime> timestamp(const QVariant& stored) {

@@ -17,10 +17,10 @@ QVariant timeField(std::int64_t ms) {
   return sqlvalue::timeText(ofDay);
 }
 
-QVariantList sampleValues(const registration::SampleRow& r) {
-  return {timestamp(r.time),        r.cycle,          r.phase,         timeField(r.cycleTimeMs),
-          r.chamber,                r.core,           r.humidity,      r.setChamber,
-          r.setCore,                r.setHumidity,    timeField(r.setCycleTimeMs), r.alarmStatus};
+// The sample's columns in kSampleColumns' order, appended to `to`.
+void appendSampleValues(QVariantList& to, const registration::SampleRow& r) {
+  to << timestamp(r.time) << r.cycle << r.phase << timeField(r.cycleTimeMs) << r.chamber << r.core << r.humidity
+     << r.setChamber << r.setCore << r.setHumidity << timeField(r.setCycleTimeMs) << r.alarmStatus;
 }
 
 const QString kSampleColumns = QStringLiteral(
@@ -172,8 +172,10 @@ std::optional<std::int64_t> TableSink::createProcess(const registration::Process
 
 bool TableSink::appendSample(const registration::SampleRow& row) {
   return unlessThereAlready([&] {
-    QVariantList binds{qint64(row.process)};
-    binds += sampleValues(row);
+    QVariantList binds;
+    binds.reserve(14);
+    binds.append(qint64(row.process));
+    appendSampleValues(binds, row);
     binds.append(row.smoke ? QVariant(*row.smoke) : QVariant());
     insertSample_.run(binds);
   });
@@ -185,7 +187,9 @@ bool TableSink::overwriteNewestSample(const registration::SampleRow& row) {
   const QVariant lp = newest.value(0);
   newest.finish();
   return unlessThereAlready([&] {
-    QVariantList binds = sampleValues(row);
+    QVariantList binds;
+    binds.reserve(13);
+    appendSampleValues(binds, row);
     binds.append(lp);
     overwrite_.run(binds);
   });
