@@ -7,28 +7,9 @@
 #include "link/twatekrs.h"
 #include "sim/program.h"
 #include "store/download/progress.h"
+#include "tests/download/forwardingimporter.h"
 
 namespace download_testing {
-
-namespace {
-
-// Hands the commands' calls to the importer the running fixture chose.
-class ForwardingImporter final : public store::RegistrationImporter {
- public:
-  explicit ForwardingImporter(store::RegistrationImporter*& target) : target_(target) {}
-  int importDumpFile(const QString& file, registration::DuplicateRule rule,
-                     const registration::ImportContext& ctx) override {
-    return target_->importDumpFile(file, rule, ctx);
-  }
-  int importPage(const QByteArray& page, const registration::ImportContext& ctx) override {
-    return target_->importPage(page, ctx);
-  }
-
- private:
-  store::RegistrationImporter*& target_;
-};
-
-}  // namespace
 
 DownloadFixture::DownloadFixture()
     : dumpDirectory(dir.path(QStringLiteral("dumps"))), window([this](const PostedMessage& m) {

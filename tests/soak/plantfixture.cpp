@@ -11,30 +11,11 @@
 #include "link/twatekrs.h"
 #include "sim/simport.h"
 #include "store/download/downloadcommands.h"
+#include "tests/download/forwardingimporter.h"
 
 namespace soak {
 
-namespace {
-
-// The download commands are registered once; the importer behind them is
-// whichever the running "program" has.
-class ForwardingImporter final : public store::RegistrationImporter {
- public:
-  explicit ForwardingImporter(store::RegistrationImporter*& target) : target_(target) {}
-  int importDumpFile(const QString& file, registration::DuplicateRule rule,
-                     const registration::ImportContext& ctx) override {
-    return target_ ? target_->importDumpFile(file, rule, ctx) : kNoProgram;
-  }
-  int importPage(const QByteArray& page, const registration::ImportContext& ctx) override {
-    return target_ ? target_->importPage(page, ctx) : kNoProgram;
-  }
-
- private:
-  static constexpr int kNoProgram = 303;
-  store::RegistrationImporter*& target_;
-};
-
-}  // namespace
+using download_testing::ForwardingImporter;
 
 PlantFixture::PlantFixture() : dumpDirectory(dir.path(QStringLiteral("dumps"))), window_([](const PostedMessage&) {}) {
   QDir().mkpath(dumpDirectory);
