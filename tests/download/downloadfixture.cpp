@@ -1,7 +1,8 @@
 #include "tests/download/downloadfixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "link/registrationbuffer.h"
 #include "link/twatekrs.h"
@@ -70,15 +71,18 @@ store::DownloadOutcome DownloadFixture::download(int readPos, int writePos) {
 kwzlink::ResultCode DownloadFixture::runThread(int command, std::intptr_t parameter) {
   bool terminated = false;
   kwzlink::ResultCode result = kwzlink::rc::NothingExchanged;
+  QEventLoop loop;
   auto* thread = new kwzlink::TWatekRs(true, &window, parameter, command, 1, address, 9600, link.Current.protocol);
+  // The notice of its end comes as an event on this thread: wait in an event
+  // loop for it, as a window does, instead of spinning.
   thread->setOnTerminate([&] {
     terminated = true;
     result = link.CurrentState.result;
+    loop.quit();
   });
   thread->start(QThread::LowestPriority);
-  QElapsedTimer guard;
-  guard.start();
-  while (!terminated && guard.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+  if (!terminated) loop.exec();
   EXPECT_TRUE(terminated) << "the worker thread did not end";
   QCoreApplication::processEvents();
   return result;
