@@ -1,0 +1,83 @@
+#include "shell/messageboxdialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace shell {
+
+namespace {
+
+QString captionOr(const QString& caption) { return caption.isEmpty() ? QStringLiteral("KWZ") : caption; }
+
+// The design's texts break lines with "\r\n".
+QString shown(const QString& text) { return QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")); }
+
+class ArrowCursor {
+ public:
+  ArrowCursor() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
+  ~ArrowCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+int showBox(QMessageBox::Icon icon, const QString& text, const QString& caption, QMessageBox::StandardButtons buttons,
+            QMessageBox::StandardButton byDefault) {
+  ArrowCursor arrow;
+  QMessageBox box(icon, captionOr(caption), shown(text), buttons, QApplication::activeWindow());
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  const struct {
+    QMessageBox::StandardButton button;
+    const char* text;
+  } polish[] = {{QMessageBox::Yes, "&Tak"}, {QMessageBox::No, "&Nie"}, {QMessageBox::Cancel, "Anuluj"}};
+  for (const auto& p : polish)
+    if (QAbstractButton* b = box.button(p.button)) b->setText(QString::fromUtf8(p.text));
+  box.setDefaultButton(byDefault);
+  return box.exec();
+}
+
+}  // namespace
+
+void MessageBoxDialogs::information(const QString& text, const QString& caption) {
+  showBox(QMessageBox::Information, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void MessageBoxDialogs::warning(const QString& text, const QString& caption) {
+  showBox(QMessageBox::Warning, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void MessageBoxDialogs::error(const QString& text, const QString& caption) {
+  showBox(QMessageBox::Critical, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool MessageBoxDialogs::askYesNo(const QString& text, const QString& caption) {
+  return showBox(QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+         QMessageBox::Yes;
+}
+
+Dialogs::Answer MessageBoxDialogs::askYesNoCancel(const QString& text, const QString& caption) {
+  switch (showBox(QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                  QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+      return Answer::Yes;
+    case QMessageBox::No:
+      return Answer::No;
+    default:
+      return Answer::Cancel;
+  }
+}
+
+std::optional<QString> MessageBoxDialogs::askText(const QString& prompt, const QString& caption, bool secret) {
+  ArrowCursor arrow;
+  QInputDialog dialog(QApplication::activeWindow());
+  dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+  dialog.setWindowTitle(captionOr(caption));
+  dialog.setLabelText(shown(prompt));
+  dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+  dialog.setOkButtonText(QStringLiteral("OK"));
+  dialog.setCancelButtonText(QStringLiteral("Anuluj"));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue();
+}
+
+}  // namespace shell

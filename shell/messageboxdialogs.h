@@ -1,0 +1,22 @@
+#pragma once
+
+#include "common/dialogs.h"
+
+namespace shell {
+
+// The program's boxes and questions on the screen (QMessageBox,
+// QInputDialog), with Polish buttons. Every box stays above the program's
+// other windows, the start window included, and shows the ordinary arrow
+// while the start-up's hourglass is on: a question nobody can see or click
+// would stop the program.
+class MessageBoxDialogs final : public Dialogs {
+ public:
+  void information(const QString& text, const QString& caption = {}) override;
+  void warning(const QString& text, const QString& caption = {}) override;
+  void error(const QString& text, const QString& caption = {}) override;
+  bool askYesNo(const QString& text, const QString& caption = {}) override;
+  Answer askYesNoCancel(const QString& text, const QString& caption = {}) override;
+  std::optional<QString> askText(const QString& prompt, const QString& caption = {}, bool secret = false) override;
+};
+
+}  // namespace shell

@@ -1,0 +1,254 @@
+#include "shell/startup.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
+
+#include "common/dialogs.h"
+#include "common/filewrite.h"
+#include "link/twatekrs.h"
+#include "platform/autostart.h"
+#include "shell/integritycheck.h"
+#include "shell/permissions.h"
+#include "shell/session.h"
+#include "shell/tformoknostartowe.h"
+#include "shell/windowregistry.h"
+#include "store/engine/storeerror.h"
+#include "store/module/datamodule1.h"
+#include "store/module/datamodule2.h"
+
+namespace shell {
+
+namespace {
+// How long the end of the run waits for a worker to leave its transaction.
+constexpr int kWorkerShutdownMs = 5000;
+
+// The database the data module will use: the network data directory of the
+// parameters when it exists (the module switches to it), else the alias's.
+QString databaseInUse(const Session& session, const StationSettings& settings, const QString& aliasFile) {
+  const QString network = settings.text(StationSettings::NetworkDataDir);
+  if (!network.isEmpty() && QFileInfo(network).isDir())
+    return QDir(network).filePath(QString::fromLatin1(store::Database::kFileName));
+  return aliasDatabaseFile(session.arguments, session.startupDirectory, aliasFile);
+}
+}  // namespace
+
+int Startup::exitCode(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Run:
+    case Outcome::Cancelled:
+      return 0;
+    case Outcome::LoginFailed:
+      return 1;
+    case Outcome::Failed:
+      return 2;
+  }
+  return 2;
+}
+
+QString Startup::verificationQuestion() {
+  return QStringLiteral("Program nie został poprawnie zamknięty. \r\nCzy wykonać weryfikacja bazy danych ?");
+}
+
+Startup::Startup(Session& session, WindowRegistry& windows, Options options, Seams seams)
+    : session_(session), windows_(windows), options_(std::move(options)), seams_(std::move(seams)) {}
+
+Startup::~Startup() {
+  finish();
+  closeStartWindow();
+}
+
+Startup::Outcome Startup::run() {
+  showStartWindow();
+  readStationFiles();
+  offerVerification();
+  markRunning();
+  if (!createModulesAndWindows()) {
+    closeStartWindow();
+    return Outcome::Failed;
+  }
+  if (const Outcome login = logIn(); login != Outcome::Run) {
+    closeStartWindow();
+    return login;
+  }
+  // Dates and times are written by DateTime ("yyyy-mm-dd", "hh:nn")
+  // everywhere, whatever the desktop's locale, so nothing is set here.
+  closeStartWindow();
+  applyAutostart();
+  if (mainWindow_) {
+    if (seams_.showMainWindow)
+      seams_.showMainWindow(mainWindow_.get());
+    else
+      mainWindow_->show();
+  }
+  return Outcome::Run;
+}
+
+void Startup::showStartWindow() {
+  startWindow_ = new TFormOknoStartowe;
+  startWindow_->show();
+  if (!overrideCursor_) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    overrideCursor_ = true;
+  }
+  // Painted now, before the files and the database keep the thread busy.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Startup::closeStartWindow() {
+  if (startWindow_) {
+    startWindow_->hide();
+    delete startWindow_.data();
+  }
+  if (overrideCursor_) {
+    QGuiApplication::restoreOverrideCursor();
+    overrideCursor_ = false;
+  }
+}
+
+void Startup::readStationFiles() {
+  session_.state = StationState{};
+  session_.startupDirectory =
+      QDir(options_.directory.isEmpty() ? QDir::currentPath() : options_.directory).absolutePath();
+  session_.arguments = options_.arguments;
+  // A missing or unreadable file leaves the defaults; a missing "setpro.dat"
+  // reads as a run that did not end properly.
+  QString error;
+  if (!session_.state.load(session_.filePath(QString::fromLatin1(StationState::kFileName)), &error) &&
+      QFileInfo::exists(session_.filePath(QString::fromLatin1(StationState::kFileName))))
+    qWarning("%s", qUtf8Printable(error));
+  lastRunClosedProperly_ = session_.state.closedProperly;
+  const auto loaded = settings_.load(session_.filePath(QString::fromLatin1(StationSettings::kFileName)));
+  if (!loaded.ok() && loaded.status != StationSettings::LoadStatus::Missing)
+    qWarning("%s", qUtf8Printable(loaded.message));
+}
+
+void Startup::offerVerification() {
+  if (lastRunClosedProperly_ || settings_.number(StationSettings::NoVerifyAfterBadEnd) != 0) return;
+  // Started by the desktop session nobody may be there to answer, and the
+  // monitor must not wait for an answer (after a power cut, the very case
+  // of a bad end, the chambers run on unwatched).
+  if (session_.autostart()) {
+    qWarning("Program nie został poprawnie zamknięty; weryfikacja bazy danych pominięta (/AUTOSTART).");
+    return;
+  }
+  if (!Dialogs::current().askYesNo(verificationQuestion())) return;
+  QString report;
+  if (seams_.verifyDatabase) {
+    report = seams_.verifyDatabase(session_, settings_);
+  } else {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    report = checkIntegrity(databaseInUse(session_, settings_, options_.aliasFile)).text();
+    QGuiApplication::restoreOverrideCursor();
+  }
+  Dialogs::current().information(report);
+}
+
+void Startup::markRunning() {
+  session_.state.closedProperly = false;
+  saveState();
+}
+
+bool Startup::saveState() {
+  QString error;
+  if (session_.state.save(session_.filePath(QString::fromLatin1(StationState::kFileName)), &error)) return true;
+  Dialogs::current().error(error);
+  return false;
+}
+
+bool Startup::createModulesAndWindows() {
+  store::DataModuleOptions options;
+  options.settings = settings_;
+  options.arguments = session_.arguments;
+  options.aliasFile = options_.aliasFile;
+  options.workingDirectory = session_.startupDirectory;
+  // Under "/AUTOSTART" nobody may be there to type a password.
+  options.askAdministratorPassword = !session_.autostart();
+  try {
+    dataModule_ = seams_.makeDataModule ? seams_.makeDataModule(std::move(options))
+                                        : std::make_unique<store::TDataModule1>(std::move(options));
+    if (!dataModule_) return false;
+    dataModule2_ = std::make_unique<store::TDataModule2>(dataModule_->database());
+    session_.dataModule = dataModule_.get();
+    session_.dataModule2 = dataModule2_.get();
+    if (seams_.makeMainWindow) mainWindow_.reset(seams_.makeMainWindow(session_, windows_));
+    if (seams_.registerWindows) seams_.registerWindows(windows_, session_);
+    if (seams_.startupBackup) seams_.startupBackup(session_, mainWindow_.get());
+  } catch (const store::OldDatabaseFormat&) {
+    return false;  // the data module has told the user
+  } catch (const store::StoreError& e) {
+    Dialogs::current().error(QStringLiteral("Nie można otworzyć bazy danych:\r\n") + e.text());
+    return false;
+  }
+  return true;
+}
+
+Startup::Outcome Startup::logIn() {
+  if (session_.autostart()) {
+    // The monitor opens at the housekeeping timer's first tick.
+    dataModule_->settings().setNumber(StationSettings::OpenMonitorAtNextTick, 1);
+    session_.level = kViewOnly;
+    session_.administrator = false;
+    return Outcome::Run;
+  }
+  // The login dialog takes the start window's place (a modal dialog would
+  // otherwise sit under a window that stays on top).
+  closeStartWindow();
+  const int level = seams_.login ? seams_.login(session_) : -1;
+  if (level == 0) {
+    session_.state.closedProperly = true;
+    saveState();
+    return Outcome::Cancelled;
+  }
+  if (level < 0) return Outcome::LoginFailed;
+  session_.level = level;
+  session_.administrator = permissions::isAdministrator(level);
+  return Outcome::Run;
+}
+
+void Startup::applyAutostart() {
+  const QString program = options_.program.isEmpty() ? QCoreApplication::applicationFilePath() : options_.program;
+  const QString entry = options_.autostartEntry.isEmpty() ? platform::autostart::entryPath() : options_.autostartEntry;
+  QString error;
+  if (!platform::autostart::apply(dataModule_->settings().flag(StationSettings::Autostart), program,
+                                  session_.startupDirectory, &error, entry))
+    qWarning("%s: %s", qUtf8Printable(entry), qUtf8Printable(error));
+}
+
+void Startup::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (seams_.stopWorkers)
+    seams_.stopWorkers();
+  else if (!kwzlink::shutdownWorkers(kWorkerShutdownMs))
+    qWarning("Wątek transmisji nie zakończył się w czasie %d ms.", kWorkerShutdownMs);
+  mainWindow_.reset();
+  session_.dataModule2 = nullptr;
+  dataModule2_.reset();
+  session_.dataModule = nullptr;
+  dataModule_.reset();
+}
+
+void scheduleScreenshot(QWidget* window, const QString& file, int delayMs,
+                        std::function<void(bool saved, const QString& error)> done) {
+  QPointer<QWidget> target = window;
+  QTimer::singleShot(delayMs, window, [target, file, done = std::move(done)] {
+    if (!target) return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QString error;
+    bool saved = target->grab().save(&buffer, "PNG");
+    if (!saved)
+      error = QStringLiteral("Nie można utworzyć obrazu okna");
+    else
+      saved = files::writeWhole(file, png, &error);
+    if (done) done(saved, error);
+    target->close();
+  });
+}
+
+}  // namespace shell
