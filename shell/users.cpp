@@ -93,7 +93,6 @@ bool UserList::insert() {
     users_.insert();
     users_.setValue(kLevel, kViewOnly);
     users_.setValue(kPassword, store::passwords::hash(QString()));
-    stamp();
   } catch (const store::Aborted&) {
     return false;
   } catch (const store::StoreError& e) {
@@ -139,7 +138,6 @@ bool UserList::setField(const QString& field, const QVariant& value) {
     // The table's events cancel a change the built-in administrator may
     // not undergo; the edit is then over.
     if (!editing(users_)) return false;
-    stamp();
   } catch (const store::Aborted&) {
     return false;
   } catch (const store::StoreError& e) {
@@ -154,6 +152,7 @@ void UserList::stamp() { users_.setDateTime(kModified, Clock::current().now()); 
 bool UserList::post() {
   if (!editing(users_)) return true;
   try {
+    if (users_.modified()) stamp();
     users_.post();
   } catch (const store::Aborted&) {
     return false;

@@ -75,7 +75,7 @@ class UserList {
   bool setName(const QString& name);
   bool setLevel(int level);  // only the levels offered
 
-  // Posts a pending edit; a refusal of the table (a duplicate code) is
+  // Posts a pending edit with the time of the change; a refusal of the table (a duplicate code) is
   // shown and the edit stays pending for correction.
   bool post();
   void cancel();
