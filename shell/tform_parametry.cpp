@@ -307,7 +307,7 @@ void TForm_Parametry::buildThawingPage() {
   auto* form = new QFormLayout(page);
   addFlag(form, QStringLiteral("TDZ 6000 - tryb rozmrażania"), QStringLiteral("CB_TrybRozmrazania"), S::TdzThawingMode);
   QLineEdit* smoke =
-      addText(form, QStringLiteral("TDZ 6000 - ") + QStringLiteral("Kanał %d").arg(4) + QStringLiteral(": "),
+      addText(form, QStringLiteral("TDZ 6000 - ") + QStringLiteral("Kanał %1").arg(4) + QStringLiteral(": "),
               QStringLiteral("E_Kanal4"), S::SmokeLabel);
   smoke->setPlaceholderText(QStringLiteral("Temp. dymu"));
   form->addRow(new QLabel(QStringLiteral("TDZ 6000 - Nazwy kroków"), page));
