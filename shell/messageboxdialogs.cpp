@@ -38,16 +38,31 @@ int showBox(QMessageBox::Icon icon, const QString& text, const QString& caption,
 
 }  // namespace
 
+void MessageBoxDialogs::tell(int icon, const QString& text, const QString& caption) {
+  const auto i = static_cast<QMessageBox::Icon>(icon);
+  if (!unattended_) {
+    showBox(i, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+    return;
+  }
+  auto* box = new QMessageBox(i, captionOr(caption), shown(text), QMessageBox::Ok);
+  box->setWindowFlag(Qt::WindowStaysOnTopHint);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  // The run still ends with the main window, whatever boxes are left up.
+  box->setAttribute(Qt::WA_QuitOnClose, false);
+  box->setModal(false);
+  box->show();
+}
+
 void MessageBoxDialogs::information(const QString& text, const QString& caption) {
-  showBox(QMessageBox::Information, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+  tell(QMessageBox::Information, text, caption);
 }
 
 void MessageBoxDialogs::warning(const QString& text, const QString& caption) {
-  showBox(QMessageBox::Warning, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+  tell(QMessageBox::Warning, text, caption);
 }
 
 void MessageBoxDialogs::error(const QString& text, const QString& caption) {
-  showBox(QMessageBox::Critical, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+  tell(QMessageBox::Critical, text, caption);
 }
 
 bool MessageBoxDialogs::askYesNo(const QString& text, const QString& caption) {

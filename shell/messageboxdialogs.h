@@ -11,12 +11,22 @@ namespace shell {
 // would stop the program.
 class MessageBoxDialogs final : public Dialogs {
  public:
+  // Unattended (a start by the desktop session under "/AUTOSTART"): the
+  // information, warning and error boxes stay on the screen for whoever
+  // comes, but the program goes on at once; a question still waits.
+  void setUnattended(bool unattended) { unattended_ = unattended; }
+
   void information(const QString& text, const QString& caption = {}) override;
   void warning(const QString& text, const QString& caption = {}) override;
   void error(const QString& text, const QString& caption = {}) override;
   bool askYesNo(const QString& text, const QString& caption = {}) override;
   Answer askYesNoCancel(const QString& text, const QString& caption = {}) override;
   std::optional<QString> askText(const QString& prompt, const QString& caption = {}, bool secret = false) override;
+
+ private:
+  void tell(int icon, const QString& text, const QString& caption);
+
+  bool unattended_ = false;
 };
 
 }  // namespace shell
