@@ -9,8 +9,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 
@@ -18,6 +20,7 @@
 #include "common/stationsettings.h"
 #include "common/stationstate.h"
 #include "shell/integritycheck.h"
+#include "shell/messageboxdialogs.h"
 #include "shell/session.h"
 #include "shell/tformoknostartowe.h"
 #include "shell/windowregistry.h"
@@ -305,6 +308,31 @@ TEST(Startup, DataThatCannotBeOpenedIsToldAndEndsTheStart) {
             QStringList{QStringLiteral("Nie można otworzyć bazy danych:\r\nunable to open database file")});
   EXPECT_EQ(st.flagOnDisk(), std::optional<bool>(false));
   EXPECT_FALSE(startWindowExists());
+}
+
+TEST(Startup, AnUnattendedStartShowsItsWarningsWithoutWaiting) {
+  shell::MessageBoxDialogs dialogs;
+  dialogs.setUnattended(true);
+  // Were the box modal, this closes it so the test fails instead of hanging.
+  bool waited = false;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      waited = true;
+      modal->close();
+    }
+  });
+  dialogs.warning(QStringLiteral("Brak pliku arch_set.dat"));
+  EXPECT_FALSE(waited);
+  QMessageBox* shown = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) shown = box;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text(), QStringLiteral("Brak pliku arch_set.dat"));
+  // The run still ends when the main window closes.
+  EXPECT_FALSE(shown->testAttribute(Qt::WA_QuitOnClose));
+  shown->close();
+  QApplication::processEvents();  // let the guard run
+  EXPECT_FALSE(waited);
 }
 
 // A database whose index of `broken` holds another index's entries.
