@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "shell/windowregistry.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolButton;
+
+namespace shell {
+
+struct Session;
+class TFrmDiags;
+
+// The main window of wkwz: six large buttons, all an operator sees, and a
+// menu bar that only administrators get. It owns the housekeeping timer
+// (automatic monitor, the daily backup, the end of the desktop session) and
+// writes the station files when it closes.
+//
+// Controls by objectName: buttons sb_Procesy, sb_odczyt, sb_monitor,
+// SB_Dopisz_Naz_Pro, sb_Archiwum, sb_Koniec with their labels L_procesy,
+// L_odczyt, L_monitor, L_nazwy, L_Archiwum, L_koniec; the timer
+// TimerMainWolny. Menus: menu_Plik, menu_Sterowniki, menu_Programy (hidden),
+// menu_Pomoc. Menu items (QAction):
+//   act_Diagnostyka        "Diagnostyka" (only with "/diags")
+//   act_Weryfikacja        "Weryfikacja rejestracji"
+//   act_Przebudowa         "Przebudowa bazy"
+//   act_Uzytkownicy        "Lista użytkowników"
+//   act_Parametry          "Parametry programu"
+//   act_Koniec             "Koniec"
+//   act_Sterowniki         "Lista Sterowników"
+//   act_TransmisjaProgramow "Transmisja programów" (its group is hidden)
+//   act_Setup              "Setup"
+//   act_Zegar              "Ustawienie daty i czasu sterownika"
+//   act_KasowanieBufora    "Kasowanie bufora rejestracji w sterownikach"
+//   act_NazwyProcesow      "Nazwy procesów technologicznych" (hidden)
+//   act_Pomoc              "Pomoc" (hidden: no help file is installed)
+//   act_OProgramie         "o programie ..."
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTimerIntervalMs = 5000;
+  static constexpr int kAdministratorExtraHeight = 30;
+  // How long the close waits for a worker still talking to a controller.
+  static constexpr int kWorkerShutdownMs = 5000;
+  static constexpr int kEventAdministratorShown = 1000;
+
+  TMainForm(Session& session, WindowRegistry& windows, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // After the login: the menu bar for administrators (level above 50), none
+  // for the others; starts the housekeeping timer.
+  void showForLevel();
+  // A second start of the program asks the running one to come forward.
+  void bringToFront();
+  // Enables the buttons and items whose windows are registered now.
+  void refreshAvailability();
+
+  // The housekeeping tick, every 5 s.
+  void TimerMainWolnyTimer();
+  QTimer* timer() const { return timer_; }
+
+  // True while a window opened by "Procesy", "Transmisja", "Produkty" or
+  // "Archiwum" is up: the timer then does not open the monitor.
+  bool busy() const { return busy_ > 0; }
+
+  // The buttons.
+  void processesClicked();
+  void readingClicked();
+  void monitorClicked();
+  void productsClicked();
+  void archiveClicked();
+
+  // The menu. Every item of the administrators' menu checks the level here,
+  // whatever reached it; a refused one shows the refusal and does nothing.
+  // Returns the window shown, or null.
+  TFrmDiags* diagnostics();
+  void verification();
+  void rebuildDatabase();
+  void userList();
+  void programParameters();
+  void controllerList();
+  void programTransmission();
+  void setup();
+  void controllerClock();
+  void bufferClearing();
+  void about();
+
+  // Pages of the process names window offered by "Produkty".
+  enum NamesPage { ByProductId = 0, ByProgramNumber = 1, AdditionalRecords = 2 };
+  static QStringList namesPageTexts();
+
+  // Replaceable for tests: the choice of "Produkty" (a page, or nothing
+  // when cancelled) and the other shell windows this one calls.
+  std::function<std::optional<int>(QWidget* owner)> chooseNamesPage;
+  std::function<bool(Session&, bool, const QString&, const QString&, QWidget*, const QString&)> runBackup;
+  std::function<void(Session&, QWidget*)> showUserList;
+  std::function<void(Session&, QWidget*)> showParameters;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void buildButtons();
+  void buildMenu();
+  void applyStartupSettings();
+  void positionChartSettings();
+  void dailyBackup();
+  // As the button, but a failure goes to the caller (the tick reports it).
+  void openMonitor();
+  void applySerialOptions();
+  bool administrator() const;
+  // Runs a button's or item's action; a failure is shown, never thrown
+  // back into the event loop.
+  void guarded(const std::function<void()>& action);
+  // Opens a registered window with the busy mark held.
+  void openBusy(Window window, int argument = 0);
+  // Closes the database around `action`, reopening it also after a failure.
+  void withDatabaseClosed(const std::function<void()>& action);
+  void writeStationFiles();
+
+  QToolButton* addButton(int column, const QString& buttonName, const QString& labelName, const QString& caption,
+                         const QString& hint, int icon, void (TMainForm::*slot)());
+  QAction* addAction(QMenu* menu, const QString& name, const QString& text, void (TMainForm::*slot)());
+
+  Session& session_;
+  WindowRegistry& windows_;
+  QTimer* timer_ = nullptr;
+  int busy_ = 0;
+  bool inTick_ = false;
+  bool closed_ = false;
+  int baseHeight_ = 0;
+
+  QToolButton *sb_Procesy_ = nullptr, *sb_odczyt_ = nullptr, *sb_monitor_ = nullptr, *SB_Dopisz_Naz_Pro_ = nullptr,
+              *sb_Archiwum_ = nullptr, *sb_Koniec_ = nullptr;
+  QMenu *menuPlik_ = nullptr, *menuSterowniki_ = nullptr, *menuProgramy_ = nullptr, *menuPomoc_ = nullptr;
+  QAction *actDiagnostyka_ = nullptr, *actWeryfikacja_ = nullptr, *actPrzebudowa_ = nullptr, *actSterowniki_ = nullptr,
+          *actTransmisjaProgramow_ = nullptr, *actSetup_ = nullptr, *actZegar_ = nullptr,
+          *actKasowanieBufora_ = nullptr, *actNazwyProcesow_ = nullptr;
+};
+
+}  // namespace shell
