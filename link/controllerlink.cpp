@@ -1,5 +1,7 @@
 #include "link/controllerlink.h"
 
+#include "link/controllertypes.h"
+
 #include "common/stationsettings.h"
 
 namespace kwzlink {
@@ -24,6 +26,8 @@ void ControllerLink::clearInterruptOutsideCommand() {
 void ControllerLink::applyStationSettings(const StationSettings& settings) {
   alternativeDriver = settings.flag(StationSettings::AlternativePort);
   tdzThawingMode = settings.flag(StationSettings::TdzThawingMode);
+  tdzSmokeLabel = settings.smokeLabelOrDefault();
+  tdzStepNames = TdzStepNameList(settings.texts(StationSettings::TdzStepNames));
   ports.applyRs485Settings(settings.flag(StationSettings::Rs485Automat),
                            !settings.flag(StationSettings::NoPortTypeRecognition));
 }

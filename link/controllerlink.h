@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -30,7 +31,8 @@ class ControllerLink {
 
   // Takes the station's serial options: the alternative port for protocol 1,
   // the tdz6000 thawing mode and the RS-485 mode of the eight ports ("RS 485
-  // -automat", port-type recognition).
+  // -automat", port-type recognition), and the tdz6000's smoke label and
+  // step names.
   void applyStationSettings(const StationSettings& settings);
 
   // Set by "Przerwij"; cleared when a command starts (a window creates its
@@ -76,6 +78,10 @@ class ControllerLink {
   bool alternativeDriver = false;
   // "TDZ 6000 - tryb rozmrażania": the tdz6000 is a thawing room.
   bool tdzThawingMode = false;
+  // The windows' texts of the tdz6000: its smoke-temperature label ("Temp.
+  // dymu" unless the station names it) and its step names by position.
+  QString tdzSmokeLabel = QStringLiteral("Temp. dymu");
+  QStringList tdzStepNames;
 
   // TypeText of the transaction under way, compared against the type table.
   QString TypeText;

@@ -151,6 +151,13 @@ QStringList StepNameList(const QString& typeText) {
   return {};
 }
 
+QStringList TdzStepNameList(const QStringList& stationLabels) {
+  QStringList names = kPvx5300Steps;
+  for (int i = 0; i < 6 && i < stationLabels.size(); ++i)
+    if (!stationLabels[i].isEmpty() && i + 1 < names.size()) names[i + 1] = stationLabels[i];
+  return names;
+}
+
 const RelayMap& relayMap(RelayMapId id) {
   static const RelayMap none{};
   static const RelayMap f = consecutive({40, 41, 42}, 24);

@@ -58,6 +58,11 @@ QString IdentifiedTypeText(const ControllerType& type);
 // that is never offered; other types have no list (empty).
 QStringList StepNameList(const QString& typeText);
 
+// The thawing chamber's (tdz6000) step names: the "typ: pvx5300" list with
+// positions 1-6 replaced by the station's own labels where those are not
+// empty (the station names its six thawing steps).
+QStringList TdzStepNameList(const QStringList& stationLabels);
+
 // Relay n of the record (index n - 1) comes from bit `bit` of block byte
 // `byte`; byte -1 marks a relay the type does not have.
 struct RelayBit {

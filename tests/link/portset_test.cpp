@@ -3,6 +3,7 @@
 
 #include "common/stationsettings.h"
 #include "link/controllerlink.h"
+#include "link/controllertypes.h"
 #include "link/identitycache.h"
 #include "tests/link/linkfixture.h"
 
@@ -29,6 +30,24 @@ TEST_F(LinkFixture, StationOptionsReachTheLinkAndThePorts) {
   EXPECT_FALSE(link.ports.rs485Mode(0));
   EXPECT_EQ(link.ports.primary(0), nullptr);
   EXPECT_EQ(link.ports.primary(9), nullptr);
+}
+
+TEST_F(LinkFixture, TheStationNamesTheThawingChambersSmokeAndItsFirstSixSteps) {
+  StationSettings s;
+  link.applyStationSettings(s);
+  const QStringList base = StepNameList(QStringLiteral("typ: pvx5300"));
+  EXPECT_EQ(link.tdzSmokeLabel, QStringLiteral("Temp. dymu"));
+  EXPECT_EQ(link.tdzStepNames, base);
+
+  ASSERT_TRUE(s.setText(StationSettings::SmokeLabel, QStringLiteral("Dym")).isEmpty());
+  ASSERT_TRUE(s.setText(StationSettings::TdzStepNames, QStringLiteral("ROZMRAŻANIE"), 0).isEmpty());
+  ASSERT_TRUE(s.setText(StationSettings::TdzStepNames, QStringLiteral("ZRASZANIE"), 5).isEmpty());
+  link.applyStationSettings(s);
+  EXPECT_EQ(link.tdzSmokeLabel, QStringLiteral("Dym"));
+  QStringList expected = base;
+  expected[1] = QStringLiteral("ROZMRAŻANIE");  // empty labels 2-5 keep their names
+  expected[6] = QStringLiteral("ZRASZANIE");
+  EXPECT_EQ(link.tdzStepNames, expected);
 }
 
 TEST(IdentityCacheTest, WholeIdsAndForgetting) {
