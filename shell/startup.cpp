@@ -165,8 +165,9 @@ bool Startup::createModulesAndWindows() {
   options.arguments = session_.arguments;
   options.aliasFile = options_.aliasFile;
   options.workingDirectory = session_.startupDirectory;
-  // Under "/AUTOSTART" nobody may be there to type a password.
-  options.askAdministratorPassword = !session_.autostart();
+  // The login asks for it (TPasswordDlg::prepare) when "Adm" has none yet:
+  // asked here too, a refusal would be met by a second question at once.
+  options.askAdministratorPassword = false;
   try {
     dataModule_ = seams_.makeDataModule ? seams_.makeDataModule(std::move(options))
                                         : std::make_unique<store::TDataModule1>(std::move(options));

@@ -19,6 +19,7 @@
 #include <limits>
 
 #include "common/dialogs.h"
+#include "platform/autostart.h"
 #include "shell/archivelaunch.h"
 #include "shell/permissions.h"
 #include "shell/runbackup.h"
@@ -492,8 +493,19 @@ bool TForm_Parametry::confirmClose() {
   return save();
 }
 
+bool TForm_Parametry::applyAutostart() {
+  QString error;
+  if (platform::autostart::apply(session_.dataModule->settings().flag(StationSettings::Autostart),
+                                 QCoreApplication::applicationFilePath(), session_.startupDirectory, &error))
+    return true;
+  Dialogs::current().warning(error);
+  return false;
+}
+
 void TForm_Parametry::reject() {
-  if (confirmClose()) QDialog::reject();
+  if (!confirmClose()) return;
+  applyAutostart();
+  QDialog::reject();
 }
 
 void ShowParameters(Session& session, QWidget* owner) {

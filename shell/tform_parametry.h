@@ -57,6 +57,9 @@ class TForm_Parametry : public QDialog {
   bool confirmClose();
 
   bool changed() const;
+  // On every close: the desktop's autostart entry made or removed as the
+  // option now in force says. False (and a warning) when it could not be.
+  bool applyAutostart();
   void setArchiverProgram(const QString& program) { archiverProgram_ = program; }
 
  protected:

@@ -4,6 +4,7 @@
 #include "link/currentstaterecord.h"
 #include "link/transactions.h"
 #include "link/twatekrs.h"
+#include "store/engine/database.h"
 
 namespace store {
 
@@ -11,7 +12,14 @@ using namespace kwzlink;
 
 namespace {
 
+// The import opened this worker's own connections to the database: closed
+// before the command ends, however it ends.
+struct ThreadConnectionsClosed {
+  ~ThreadConnectionsClosed() { Database::closeThreadConnections(); }
+};
+
 ResultCode download(const DownloadServices& services, CommandContext& ctx, int readPos, int writePos) {
+  const ThreadConnectionsClosed closed;
   ControllerLink& l = ControllerLink::instance();
   const CurrentController& c = l.Current;
   const DownloadJob job{ctx.port, ctx.address,      ctx.speed, ctx.protocol,  l.TypeText, readPos,

@@ -26,7 +26,8 @@ struct ThreadConnections {
   QSet<QString> names;
   // Prepared statements by connection and SQL text.
   QHash<QString, QHash<QString, std::shared_ptr<CachedStatement>>> statements;
-  ~ThreadConnections() {
+  ~ThreadConnections() { closeAll(); }
+  void closeAll() {
     statements.clear();
     for (const QString& n : std::as_const(names)) {
       {
@@ -35,6 +36,7 @@ struct ThreadConnections {
       }
       QSqlDatabase::removeDatabase(n);
     }
+    names.clear();
   }
 };
 thread_local ThreadConnections t_connections;
@@ -86,6 +88,8 @@ QSqlDatabase Database::connection() {
     if (!q.exec(QString::fromLatin1(pragma))) throw StoreError(q.lastError().databaseText());
   return db;
 }
+
+void Database::closeThreadConnections() { t_connections.closeAll(); }
 
 void Database::closeConnection() {
   const QString name = connectionName();

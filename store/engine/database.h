@@ -45,6 +45,11 @@ class Database {
   // Closes the calling thread's connection (the others close with their
   // threads, or with the Database).
   void closeConnection();
+  // Closes every connection the calling thread opened, of any database. A
+  // worker thread calls it before its work ends: left to the thread's exit,
+  // they would be closed after the thread counts as finished, when the
+  // program may already be tearing the engine down.
+  static void closeThreadConnections();
 
   // Runs one statement with bound values; throws StoreError with the
   // engine's text (key violations as "Key violation.").

@@ -113,6 +113,23 @@ TEST_F(ParametryTest, FlagsStoredInvertedAreTickedWhenTheirByteIsZero) {
   }
 }
 
+TEST_F(ParametryTest, ClosingMakesOrRemovesTheAutostartEntryAsTheOptionSays) {
+  makeArchSet();
+  const QString config = inStartup(QStringLiteral("config"));
+  const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.toUtf8());
+  const QString entry = QDir(config).filePath(QStringLiteral("autostart/wkwz.desktop"));
+  for (const bool wanted : {true, false}) {
+    SCOPED_TRACE(wanted);
+    shell::TForm_Parametry form(session_);
+    control<QCheckBox>(form, "CB_Autostart")->setChecked(wanted);
+    ASSERT_TRUE(form.save());
+    static_cast<QDialog&>(form).reject();  // every way of closing ends there
+    EXPECT_EQ(QFileInfo::exists(entry), wanted);
+  }
+  qputenv("XDG_CONFIG_HOME", before);
+}
+
 TEST_F(ParametryTest, ValuesThatDoNotFitAreRefusedWithTheirReason) {
   makeArchSet();
   struct Case {

@@ -237,7 +237,9 @@ TEST(Startup, TheLoginDecidesHowTheRunEnds) {
     EXPECT_TRUE(st.startWindowDuringModules);
     EXPECT_FALSE(st.startWindowDuringLogin);
     EXPECT_FALSE(startWindowExists());
-    EXPECT_EQ(st.askedPassword, std::optional<bool>(true));
+    // The administrator's first password is the login's question, never
+    // the data module's as well.
+    EXPECT_EQ(st.askedPassword, std::optional<bool>(false));
   }
 }
 

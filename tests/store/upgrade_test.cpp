@@ -135,7 +135,9 @@ TEST_F(UpgradeTest, AnOlderDatabaseIsUpgradedInPlaceWithoutLosingARow) {
   // No copy of the clear text stays in free pages or in the log.
   for (const char* suffix : {"", "-wal"}) {
     QFile f(db.filePath() + QLatin1String(suffix));
-    if (f.open(QIODevice::ReadOnly)) EXPECT_FALSE(f.readAll().contains("tajne")) << f.fileName().toStdString();
+    if (f.open(QIODevice::ReadOnly)) {
+      EXPECT_FALSE(f.readAll().contains("tajne")) << f.fileName().toStdString();
+    }
   }
   EXPECT_TRUE(passwords::verify(QStringLiteral("abc"),
                                 db.scalar(QStringLiteral("SELECT Haslo FROM oper WHERE Kod_Oper = 'jan'")).toString()));
