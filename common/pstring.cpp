@@ -1,5 +1,7 @@
 #include "common/pstring.h"
 
+#include <algorithm>
+
 #include "common/cp1250.h"
 
 namespace pstring {
@@ -31,14 +33,15 @@ Status write(QByteArray* record, std::size_t offset, std::size_t capacity, const
   bool ok = false;
   const QByteArray bytes = cp1250::encode(text, &ok);
   if (!ok) return Status::NotEncodable;
-  if (static_cast<std::size_t>(bytes.size()) > capacity) return Status::TooLong;
+  // One length byte counts at most 255 characters, whatever the field holds.
+  if (static_cast<std::size_t>(bytes.size()) > std::min<std::size_t>(capacity, kMaxLength)) return Status::TooLong;
   (*record)[static_cast<qsizetype>(offset)] = static_cast<char>(bytes.size());
   record->replace(static_cast<qsizetype>(offset + 1), bytes.size(), bytes);
   return Status::Ok;
 }
 
 QString fit(const QString& text, std::size_t capacity) {
-  return text.left(static_cast<qsizetype>(capacity));
+  return text.left(static_cast<qsizetype>(std::min<std::size_t>(capacity, kMaxLength)));
 }
 
 QString statusText(Status status) {

@@ -9,6 +9,9 @@
 // characters in code page 1250, the field always capacity + 1 bytes long.
 namespace pstring {
 
+// The most one length byte can count.
+constexpr std::size_t kMaxLength = 255;
+
 enum class Status { Ok, LengthBeyondField, TooLong, NotEncodable, OutOfRange };
 
 // Reads the field at `offset` of `record`; the field is capacity + 1 bytes.

@@ -55,3 +55,19 @@ TEST(PString, AFieldWhoseEndWrapsRoundIsOutOfRange) {
                                 "bcde",
                                 10));
 }
+
+// One length byte counts at most 255 characters: a longer text in a field
+// whose capacity is larger (found by fuzzing: 284 characters were written
+// with the length byte 28, and read back as their first 28) is refused and
+// leaves the record as it was.
+TEST(PString, ATextLongerThanALengthByteCountsIsRefusedWhateverTheCapacity) {
+  QByteArray record(400, '-');
+  const QByteArray before = record;
+  EXPECT_EQ(pstring::write(&record, 1, 300, QString(256, QLatin1Char('a'))), pstring::Status::TooLong);
+  EXPECT_EQ(record, before);
+  EXPECT_EQ(pstring::fit(QString(300, QLatin1Char('a')), 300).size(), 255);
+  ASSERT_EQ(pstring::write(&record, 1, 300, QString(255, QLatin1Char('a'))), pstring::Status::Ok);
+  QString back;
+  ASSERT_EQ(pstring::read(record, 1, 300, &back), pstring::Status::Ok);
+  EXPECT_EQ(back, QString(255, QLatin1Char('a')));
+}
