@@ -51,6 +51,10 @@ TForm_Lista_Uzytkow::TForm_Lista_Uzytkow(Session& session, QWidget* parent)
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->verticalHeader()->hide();
   grid_->horizontalHeader()->setStretchLastSection(true);
+  // Wide enough for a code, a full name and a date with its time.
+  grid_->setColumnWidth(0, 110);
+  grid_->setColumnWidth(1, 220);
+  grid_->setMinimumWidth(110 + 220 + 150);
 
   auto label = [this](const char* name, const QString& text) {
     auto* l = new QLabel(text, this);

@@ -104,7 +104,7 @@ void TMainForm::buildButtons() {
   sb_odczyt_ = addButton(1, QStringLiteral("sb_odczyt"), QStringLiteral("L_odczyt"), QStringLiteral("Transmisja"),
                          QStringLiteral("Odczyt rejestracji"), QStyle::SP_ArrowDown, &TMainForm::readingClicked);
   sb_monitor_ = addButton(2, QStringLiteral("sb_monitor"), QStringLiteral("L_monitor"), QStringLiteral("Monitor"),
-                          QStringLiteral("Monitor"), QStyle::SP_ComputerIcon, &TMainForm::monitorClicked);
+                          QStringLiteral("Monitor"), QStyle::SP_BrowserReload, &TMainForm::monitorClicked);
   SB_Dopisz_Naz_Pro_ =
       addButton(3, QStringLiteral("SB_Dopisz_Naz_Pro"), QStringLiteral("L_nazwy"), QStringLiteral("Produkty"),
                 QStringLiteral("Lista nazw procesów"), QStyle::SP_FileDialogListView, &TMainForm::productsClicked);
