@@ -1,0 +1,18 @@
+#pragma once
+
+namespace shell {
+class WindowRegistry;
+struct Session;
+}  // namespace shell
+
+// How the controller windows join the main window (called once, from
+// app/windows.cpp). Each is defined next to its windows.
+namespace controllers {
+
+// "Lista Sterowników" (the controller list with its settings window).
+void registerControllerList(shell::WindowRegistry& windows, shell::Session& session);
+
+// "Transmisja" (the registration reading window).
+void registerReadingWindow(shell::WindowRegistry& windows, shell::Session& session);
+
+}  // namespace controllers
