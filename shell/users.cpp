@@ -1,5 +1,7 @@
 #include "shell/users.h"
 
+#include <functional>
+
 #include "common/clock.h"
 #include "common/dialogs.h"
 #include "shell/permissions.h"
@@ -24,6 +26,20 @@ constexpr int kOffered[] = {kViewOnly, kOperator, kAdministrator};
 const QString& standInHash() {
   static const QString hash = store::passwords::hash(QStringLiteral("no user has this password"));
   return hash;
+}
+
+// Runs a change of the users table: false when the table's events refused
+// it (they said why) or the store failed (said here).
+bool changed(const std::function<void()>& change) {
+  try {
+    change();
+  } catch (const store::Aborted&) {
+    return false;
+  } catch (const store::StoreError& e) {
+    Dialogs::current().warning(e.text());
+    return false;
+  }
+  return true;
 }
 
 bool editing(const store::Dataset& t) {
@@ -105,15 +121,7 @@ bool UserList::insert() {
 
 bool UserList::remove() {
   if (!permissions::require(canEdit())) return false;
-  try {
-    users_.remove();
-  } catch (const store::Aborted&) {
-    return false;
-  } catch (const store::StoreError& e) {
-    Dialogs::current().warning(e.text());
-    return false;
-  }
-  return true;
+  return changed([this] { users_.remove(); });
 }
 
 bool UserList::setCode(const QString& code) {
@@ -132,35 +140,23 @@ bool UserList::setLevel(int level) {
 }
 
 bool UserList::setField(const QString& field, const QVariant& value) {
-  try {
-    users_.edit();
-    users_.setValue(field, value);
-    // The table's events cancel a change the built-in administrator may
-    // not undergo; the edit is then over.
-    if (!editing(users_)) return false;
-  } catch (const store::Aborted&) {
-    return false;
-  } catch (const store::StoreError& e) {
-    Dialogs::current().warning(e.text());
-    return false;
-  }
-  return true;
+  return changed([&] {
+           users_.edit();
+           users_.setValue(field, value);
+         }) &&
+         // The table's events cancel a change the built-in administrator
+         // may not undergo; the edit is then over.
+         editing(users_);
 }
 
 void UserList::stamp() { users_.setDateTime(kModified, Clock::current().now()); }
 
 bool UserList::post() {
   if (!editing(users_)) return true;
-  try {
+  return changed([this] {
     if (users_.modified()) stamp();
     users_.post();
-  } catch (const store::Aborted&) {
-    return false;
-  } catch (const store::StoreError& e) {
-    Dialogs::current().warning(e.text());
-    return false;
-  }
-  return true;
+  });
 }
 
 void UserList::cancel() { users_.cancel(); }

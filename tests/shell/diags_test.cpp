@@ -12,19 +12,13 @@
 #include "store/engine/database.h"
 #include "store/engine/sqlvalue.h"
 #include "store/module/datamodule1.h"
-#include "tests/support/testdirs.h"
+#include "tests/store/storefixture.h"
 
 namespace {
 
-class DiagsTest : public ::testing::Test {
+class DiagsTest : public store_testing::ModuleTest {
  protected:
-  DiagsTest() : clock_(DateTime::fromParts(2024, 3, 1, 12, 0).value()), useClock_(&clock_), useDialogs_(&dialogs_) {
-    store::DataModuleOptions o;
-    o.directory = dir_.path(QStringLiteral("DANE"));
-    o.workingDirectory = dir_.path();
-    o.askAdministratorPassword = false;
-    dm_ = std::make_unique<store::TDataModule1>(std::move(o));
-  }
+  DiagsTest() { open(); }
 
   void logEntry(int minute, int code, int who) {
     db().exec(QStringLiteral("INSERT INTO \"ev_prog\" (\"dt\", \"ev\", \"st\", \"Kto\") VALUES (?, ?, 0, ?)"),
@@ -42,12 +36,6 @@ class DiagsTest : public ::testing::Test {
     return out;
   }
 
-  testing_support::TempDir dir_;
-  TestClock clock_;
-  ScopedClock useClock_;
-  ScriptedDialogs dialogs_;
-  ScopedDialogs useDialogs_;
-  std::unique_ptr<store::TDataModule1> dm_;
 };
 
 TEST_F(DiagsTest, ShowsTheEntriesOfTheBoundCodeAndThoseAboveItPlus999WithTheirTexts) {

@@ -32,7 +32,7 @@
 #include "shell/windowregistry.h"
 #include "store/module/datamodule1.h"
 #include "store/registration/dumpfile.h"
-#include "tests/support/testdirs.h"
+#include "tests/store/storefixture.h"
 
 namespace {
 
@@ -40,11 +40,8 @@ using shell::TMainForm;
 using shell::Window;
 using S = StationSettings;
 
-DateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  return DateTime::fromParts(y, mo, d, h, mi, s).value();
-}
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public store_testing::ModuleTest {
  protected:
   struct Backup {
     bool withoutQuestion;
@@ -55,15 +52,10 @@ class MainFormTest : public ::testing::Test {
   };
   enum class Copy { Succeeds, Fails, Throws };
 
-  MainFormTest() : clock_(at(2024, 3, 1, 12, 0)), useClock_(&clock_), useDialogs_(&dialogs_) {
+  MainFormTest() {
     session_.startupDirectory = dir_.path();
     session_.level = shell::kOperator;
-    store::DataModuleOptions o;
-    o.directory = dir_.path(QStringLiteral("DANE"));
-    o.workingDirectory = dir_.path();
-    o.askAdministratorPassword = false;
-    dm_ = std::make_unique<store::TDataModule1>(std::move(o));
-    session_.dataModule = dm_.get();
+    session_.dataModule = &open();
   }
 
   std::unique_ptr<TMainForm> form() {
@@ -133,12 +125,6 @@ class MainFormTest : public ::testing::Test {
   }
   StationSettings& settings() { return dm_->settings(); }
 
-  testing_support::TempDir dir_;
-  TestClock clock_;
-  ScopedClock useClock_;
-  ScriptedDialogs dialogs_;
-  ScopedDialogs useDialogs_;
-  std::unique_ptr<store::TDataModule1> dm_;
   shell::Session session_;
   shell::WindowRegistry windows_;
 

@@ -11,20 +11,17 @@
 #include "shell/session.h"
 #include "store/access/passwords.h"
 #include "store/module/datamodule1.h"
-#include "tests/support/testdirs.h"
+#include "tests/store/storefixture.h"
 
 namespace shell_testing {
 
 // A data module on a fresh data directory (whose "Adm" has no password yet),
 // a fixed clock, scripted boxes and a session over the module.
-class UsersTest : public ::testing::Test {
+class UsersTest : public store_testing::ModuleTest {
  protected:
-  UsersTest() : clock_(DateTime::fromParts(2024, 5, 6, 7, 8).value()), useClock_(&clock_), useDialogs_(&dialogs_) {
-    store::DataModuleOptions o;
-    o.directory = dir_.path(QStringLiteral("DANE"));
-    o.workingDirectory = dir_.path();
-    o.askAdministratorPassword = false;
-    dm_ = std::make_unique<store::TDataModule1>(std::move(o));
+  UsersTest() {
+    clock_.setNow(DateTime::fromParts(2024, 5, 6, 7, 8).value());
+    open();
     session_.startupDirectory = dir_.path();
     session_.dataModule = dm_.get();
   }
@@ -65,12 +62,6 @@ class UsersTest : public ::testing::Test {
     session_.userCode = code;
   }
 
-  testing_support::TempDir dir_;
-  TestClock clock_;
-  ScopedClock useClock_;
-  ScriptedDialogs dialogs_;
-  ScopedDialogs useDialogs_;
-  std::unique_ptr<store::TDataModule1> dm_;
   shell::Session session_;
 };
 
