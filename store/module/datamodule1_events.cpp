@@ -2,6 +2,7 @@
 // protected administrator, the change log and the windows' notifications.
 #include <QSqlQuery>
 #include <QThread>
+#include <algorithm>
 
 #include "common/clock.h"
 #include "common/dialogs.h"
@@ -89,9 +90,17 @@ void TDataModule1::refreshLastProcesses() {
 
 void TDataModule1::wireEvents() {
   // Controllers.
+  // Controller ids are never given twice: the processes and events of a
+  // deleted controller still carry its id, so a new controller taking it
+  // would inherit them. The highest id ever given is kept in the engine's
+  // sequence table, next to the counters of the AUTOINCREMENT keys.
   Tab_logger->beforeInsert = [this](Dataset&) {
     const QVariant last = db_->scalar(QStringLiteral("SELECT MAX(\"Id_numer\") FROM \"logger\""));
     nextControllerId_ = last.isNull() ? 1 : last.toInt() + 1;
+    if (db_->tableExists(QStringLiteral("sqlite_sequence"))) {
+      const QVariant mark = db_->scalar(QStringLiteral("SELECT MAX(seq) FROM sqlite_sequence WHERE name = 'logger'"));
+      if (!mark.isNull()) nextControllerId_ = std::max(nextControllerId_, mark.toInt() + 1);
+    }
   };
   Tab_logger->afterInsert = [this](Dataset& t) {
     t.setValue(QStringLiteral("KasujBufor"), true);
@@ -100,7 +109,16 @@ void TDataModule1::wireEvents() {
     t.setValue(QStringLiteral("Opcja1"), 0);
     t.setValue(QStringLiteral("id_numer"), nextControllerId_);
   };
-  Tab_logger->afterPost = [this](Dataset& t) { LogEvent(1099, 0, t.asInt(QStringLiteral("id_numer"))); };
+  Tab_logger->afterPost = [this](Dataset& t) {
+    const int id = t.asInt(QStringLiteral("id_numer"));
+    if (db_->tableExists(QStringLiteral("sqlite_sequence"))) {
+      QSqlQuery q =
+          db_->exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = 'logger'"), {id});
+      if (q.numRowsAffected() == 0)
+        db_->exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('logger', ?)"), {id});
+    }
+    LogEvent(1099, 0, id);
+  };
   Tab_logger->onPostError =
       replaceText(QStringLiteral("Key violation.\r\nIndex: ind_nazwa"),
                   QStringLiteral("Istnieje już sterownik o wpisanej nazwie!\r\nKażde urządzenie musi posiadać "

@@ -46,9 +46,22 @@ TEST_F(EventsTest, ControllersGetTheNextIdTheirDefaultsAndALogEntry) {
   EXPECT_EQ(addController(QStringLiteral("B")), 2);
   EXPECT_EQ(changeLog(), (QStringList{"1099/0/1", "1099/0/2"}));
   EXPECT_EQ(clock_.sleptMs(), 1000) << "each change-log entry waits 500 ms";
-  // An emptied table starts again at 1, whatever ids were used before.
-  for (t.first(); !t.isEmpty();) t.remove();
-  EXPECT_EQ(addController(QStringLiteral("C")), 1);
+}
+
+// A deleted controller's processes and events still carry its id: no later
+// controller may take it, not even after the module is opened again.
+TEST_F(EventsTest, ADeletedControllersIdIsNotGivenAgain) {
+  open();
+  EXPECT_EQ(addController(QStringLiteral("A")), 1);
+  EXPECT_EQ(addController(QStringLiteral("B")), 2);
+  Dataset& t = *dm().Tab_logger;
+  ASSERT_TRUE(t.locate({QStringLiteral("NazwaSterow")}, {QStringLiteral("B")}));
+  t.remove();
+  EXPECT_EQ(addController(QStringLiteral("C")), 3);
+  open();
+  Dataset& again = *dm().Tab_logger;
+  for (again.first(); !again.isEmpty();) again.remove();
+  EXPECT_EQ(addController(QStringLiteral("D")), 4);
 }
 
 TEST_F(EventsTest, ASecondControllerOfOneNameKeepsItsEditWithTheNameText) {
