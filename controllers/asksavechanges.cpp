@@ -1,0 +1,9 @@
+#include "controllers/asksavechanges.h"
+
+namespace controllers {
+
+Dialogs::Answer AskSaveChanges() {
+  return Dialogs::current().askYesNoCancel(QStringLiteral("Czy chcesz zapisać zmiany ?"));
+}
+
+}  // namespace controllers
