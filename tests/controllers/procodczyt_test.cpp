@@ -19,6 +19,7 @@
 #include "common/dialogs.h"
 #include "common/messages.h"
 #include "common/postedmessage.h"
+#include "controllers/shots_reading.h"
 #include "controllers/tfrm_procodczyt.h"
 #include "link/controllerlink.h"
 #include "shell/permissions.h"
@@ -258,6 +259,24 @@ TEST_F(ProcodczytTest, ClosingIsRefusedWhileReading) {
   waitForEnd(w);
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(processesOf(ids[0]), 1);
+}
+
+TEST_F(ProcodczytTest, ThePictureIsTakenInTheMiddleOfADownload) {
+  int shots = 0;
+  controllers::shots::pictureReadingWindow(session, [&](QWidget* window, const QString& name) {
+    ++shots;
+    auto* w = qobject_cast<TFrm_procOdczyt*>(window);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(name, QStringLiteral("odczyt-rejestracji"));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->busy());
+    EXPECT_GT(control<QProgressBar>(*w, "Gauge1")->value(), 0);
+    EXPECT_FALSE(control<QLabel>(*w, "ST_TRANS")->isHidden() && control<QLabel>(*w, "ST_ZAPIS")->isHidden());
+  });
+  EXPECT_EQ(shots, 1);
+  EXPECT_EQ(&Clock::current(), &clock);
+  // The download went on to its end once the picture was taken.
+  EXPECT_EQ(processesOf(module->Tab_logger->asInt(QStringLiteral("Id_numer"))), 1);
 }
 
 class ProcodczytImportTest : public ProcodczytTest {

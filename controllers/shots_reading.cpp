@@ -1,0 +1,148 @@
+#include "controllers/shots_reading.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+
+#include "common/clock.h"
+#include "common/messages.h"
+#include "common/postedmessage.h"
+#include "controllers/tfrm_procodczyt.h"
+#include "link/controllerlink.h"
+#include "shell/session.h"
+#include "sim/line.h"
+#include "sim/program.h"
+#include "sim/simport.h"
+#include "store/download/controllerrecord.h"
+#include "store/module/datamodule1.h"
+
+namespace controllers::shots {
+
+namespace {
+
+constexpr std::int64_t kMinute = 60'000;
+constexpr int kGaugeForPicture = 30;  // well into the reading
+
+// Virtual time in which the worker thread can be held at its next wait, so
+// the picture shows the download still under way.
+class HoldingClock final : public Clock {
+ public:
+  HoldingClock() : inner_(SystemClock().now()) {}
+  DateTime now() override { return inner_.now(); }
+  std::int64_t tickMs() override { return inner_.tickMs(); }
+  void sleepMs(std::int64_t ms) override {
+    while (held.load() && QThread::currentThread() != QCoreApplication::instance()->thread()) QThread::msleep(5);
+    inner_.sleepMs(ms);
+  }
+  std::atomic<bool> held{false};
+
+ private:
+  TestClock inner_;
+};
+
+// Shoots once, after the window has shown a progress message far enough
+// into the reading.
+class ShootInReading : public QObject {
+ public:
+  ShootInReading(TFrm_procOdczyt& window, HoldingClock& clock, std::function<void()> shoot)
+      : window_(window), clock_(clock), shoot_(std::move(shoot)) {
+    window.installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (done_ || watched != &window_ || e->type() != PostedMessage::eventType()) return false;
+    const auto& m = static_cast<const PostedMessage&>(*e);
+    if (m.message != msg::TransferProgress || m.wParam < kGaugeForPicture) return false;
+    done_ = true;
+    clock_.held = true;
+    QCoreApplication::sendEvent(&window_, e);
+    shoot_();
+    clock_.held = false;
+    return true;
+  }
+
+ private:
+  TFrm_procOdczyt& window_;
+  HoldingClock& clock_;
+  std::function<void()> shoot_;
+  bool done_ = false;
+};
+
+int pictureController(store::TDataModule1& dm) {
+  store::Dataset& t = *dm.Tab_logger;
+  if (!t.active()) t.open();
+  t.first();
+  if (!t.eof()) return t.asInt(QStringLiteral("Id_numer"));
+  t.append();
+  t.setValue(QStringLiteral("NazwaSterow"), QStringLiteral("Wędzarnia 1"));
+  t.setValue(QStringLiteral("Com"), 1);
+  t.setValue(QStringLiteral("Adres485"), 1);
+  t.setValue(QStringLiteral("Vtrans"), 9600);
+  t.setValue(QStringLiteral("KasujBufor"), true);
+  t.setValue(QStringLiteral("TypSterow"), QStringLiteral("TYP: pvx372"));
+  t.setValue(QStringLiteral("PROTOKOL"), 1);
+  t.post();
+  return t.asInt(QStringLiteral("Id_numer"));
+}
+
+}  // namespace
+
+void pictureReadingWindow(shell::Session& session, const std::function<void(QWidget*, QString)>& shoot) {
+  if (!session.dataModule) return;
+  HoldingClock clock;
+  // The caller's clock comes back whatever it was.
+  struct Installed {
+    Clock* previous = &Clock::current();
+    explicit Installed(Clock* clock) { Clock::install(clock); }
+    ~Installed() { Clock::install(previous); }
+  } installed(&clock);
+  const int id = pictureController(*session.dataModule);
+  const auto record = store::readControllerRecord(session.dataModule->database(), id);
+  if (!record) return;
+
+  sim::Line line(QStringLiteral("COM%1").arg(record->port));
+  sim::ControllerConfig config;
+  config.address = record->address;
+  config.type = record->typeText;
+  config.protocol = record->protocol == 0 ? sim::Protocol::Memory : sim::Protocol::Block;
+  config.speed = record->speed;
+  sim::Controller& controller = line.add(config);
+  controller.updateState([&](sim::ControllerState& s) {
+    s.clock = sim::SimClock::fromDateTime(clock.now());
+    s.clockRunning = true;
+  });
+  sim::RecorderSettings settings;
+  if (const auto program = sim::parseProgram(QStringLiteral("4:30/60/40/50;45/80/72/30/2@12345678"), nullptr))
+    settings.programs = {*program};
+  controller.setRecorder(settings);
+  controller.process(QStringLiteral("start 4"));
+  clock.sleepMs(40 * kMinute);
+  controller.process(QStringLiteral("end"));
+
+  kwzlink::ControllerLink& link = kwzlink::ControllerLink::instance();
+  const int portNumber = record->port;
+  link.ports.setFactory([&line, portNumber](int number) -> std::unique_ptr<platform::SerialPort> {
+    if (number != portNumber) return nullptr;
+    return std::make_unique<sim::SimPort>(line);
+  });
+  registerDownloads(session);
+
+  {
+    TFrm_procOdczyt window(session);
+    window.show();
+    const int index = static_cast<int>(window.listedControllers().indexOf(id)) + 1;
+    window.choose(index);
+    const ShootInReading shot(window, clock, [&] { shoot(&window, QStringLiteral("odczyt-rejestracji")); });
+    if (window.start()) {
+      QEventLoop loop;
+      QObject::connect(&window, &TFrm_procOdczyt::readingFinished, &loop, &QEventLoop::quit);
+      QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+      if (window.busy()) loop.exec();
+    }
+  }
+  link.ports.setFactory({});
+}
+
+}  // namespace controllers::shots
