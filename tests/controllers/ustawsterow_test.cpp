@@ -2,14 +2,19 @@
 // closing, the connection test against the simulator, the on-line panel.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimeEdit>
+#include <atomic>
 
+#include "controllers/tform_proces_infd.h"
 #include "controllers/tfrm_ustawsterow.h"
 #include "link/resultcode.h"
 #include "shell/session.h"
@@ -168,6 +173,51 @@ TEST_F(UstawSterowTest, ATestOnABusyPortReportsIt) {
   EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Wybrany port komunikacyjny jest już używany")});
   EXPECT_TRUE(stored(id, QStringLiteral("TypSterow")).isNull());
   EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("Button_Testuj"))->isEnabled());
+}
+
+// Virtual time whose waits on a worker thread hold until the test opens
+// the gate, so the test can act while the exchange is surely under way.
+class GateClock final : public Clock {
+ public:
+  DateTime now() override { return inner_.now(); }
+  std::int64_t tickMs() override { return inner_.tickMs(); }
+  void sleepMs(std::int64_t ms) override {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+      QElapsedTimer guard;
+      guard.start();
+      while (!open && guard.elapsed() < 20000) QThread::msleep(1);
+    }
+    inner_.sleepMs(ms);
+  }
+  std::atomic<bool> open{false};
+
+ private:
+  TestClock inner_;
+};
+
+TEST_F(UstawSterowTest, AnulujOfTheProgressWindowInterruptsTheTest) {
+  const int id = storeController(QStringLiteral("Komora 1"), 1, 4);  // nothing answers on COM 1
+  onRecord(id);
+  TFrm_UstawSterow w(dm(), shell::kAdministrator);
+  GateClock gate;
+  Clock::install(&gate);
+  const auto restore = qScopeGuard([&] {
+    gate.open = true;
+    pumpUntil([&] { return !w.testing(); });
+    Clock::install(&clock_);
+  });
+  ASSERT_TRUE(w.startTest());
+  controllers::TForm_Proces_Infd* progress = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<controllers::TForm_Proces_Infd*>(top); p && p->isVisible()) progress = p;
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->windowTitle(), QStringLiteral("Komora 1"));
+  progress->cancelButton()->click();
+  QCoreApplication::sendPostedEvents(&w);
+  EXPECT_TRUE(link.InterruptRequest);
+  gate.open = true;
+  ASSERT_TRUE(pumpUntil([&] { return !w.testing(); }));
+  EXPECT_EQ(dialogs_.texts(), QStringList{kwzlink::ResultText(kwzlink::rc::Interrupted)});
 }
 
 TEST_F(UstawSterowTest, F10ShowsTheOnlinePanelToAdministratorsOnly) {
