@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include "controllers/controllerwindows.h"
+#include "controllers/shots_controllers.h"
 #include "controllers/tfrm_listasterow.h"
 #include "controllers/tfrm_ustawsterow.h"
 #include "shell/session.h"
@@ -102,6 +103,20 @@ TEST_F(ListaSterowTest, TheListJoinsTheMainWindow) {
   EXPECT_FALSE(windows.available(shell::Window::Controllers));
   controllers::registerControllerList(windows, session);
   EXPECT_TRUE(windows.available(shell::Window::Controllers));
+}
+
+TEST_F(ListaSterowTest, ThePicturesShowEachWindowOverTwoControllers) {
+  shell::Session session;
+  session.dataModule = &dm();
+  session.level = shell::kAdministrator;
+  QStringList shots;
+  controllers::shots::pictureControllerWindows(session, [&](QWidget* w, const QString& name) {
+    EXPECT_TRUE(w->isVisible()) << name.toStdString();
+    shots.append(name + QLatin1Char('/') + w->windowTitle());
+  });
+  EXPECT_EQ(shots, (QStringList{"controllers_list/Lista Sterowników", "controllers_settings/Ustawienia sterownika",
+                                "controllers_chooser/Wybierz urządzenie"}));
+  EXPECT_EQ(dm().database().scalar(QStringLiteral("SELECT COUNT(*) FROM \"logger\"")).toInt(), 2);
 }
 
 }  // namespace
