@@ -21,6 +21,8 @@
 #include "common/archivesettings.h"
 #include "common/dialogs.h"
 #include "common/stationsettings.h"
+#include "controllers/shots_controllers.h"
+#include "controllers/shots_reading.h"
 #include "shell/session.h"
 #include "shell/tform_lista_uzytkow.h"
 #include "shell/tform_parametry.h"
@@ -207,6 +209,11 @@ int main(int argc, char** argv) {
       parameters.hide();
     }
     main.hide();
+  }
+  {
+    const auto picture = [](QWidget* window, const QString& name) { shoot(window, name); };
+    controllers::shots::pictureControllerWindows(session, picture);
+    controllers::shots::pictureReadingWindow(session, picture);
   }
   return 0;
 }

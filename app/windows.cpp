@@ -1,4 +1,5 @@
 // The long-lived windows of later subsystems join the main window here.
+#include "controllers/controllerwindows.h"
 #include "shell/session.h"
 #include "shell/windowregistry.h"
 
@@ -8,8 +9,8 @@ namespace app {
 // the monitor, the reading, the processes, ...); until it does, the main
 // window keeps its button and menu item disabled.
 void registerWindows(shell::WindowRegistry& windows, shell::Session& session) {
-  (void)windows;
-  (void)session;
+  controllers::registerControllerList(windows, session);
+  controllers::registerReadingWindow(windows, session);
 }
 
 }  // namespace app
