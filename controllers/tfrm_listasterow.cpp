@@ -35,8 +35,9 @@ TFrm_ListaSterow::TFrm_ListaSterow(store::TDataModule1& dm, int level, QWidget* 
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->horizontalHeader()->setStretchLastSection(true);
-  grid_->setColumnWidth(0, 200);
-  grid_->setColumnWidth(1, 130);
+  const int widths[] = {200, 130, 60, 110, 90};
+  for (int c = 0; c < 5; ++c) grid_->setColumnWidth(c, widths[c]);
+  grid_->verticalHeader()->hide();
   grid_->installEventFilter(this);
   connect(grid_, &QTableView::doubleClicked, this, [this] { editCurrent(); });
   connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
