@@ -1,5 +1,7 @@
 #include "common/dialogs.h"
 
+#include "common/tsan.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 #include <QThread>
@@ -94,6 +96,42 @@ Dialogs& Dialogs::current() {
   return installedOrConsole();
 }
 
+namespace {
+
+class BoxEvent final : public QEvent {
+ public:
+  BoxEvent(Dialogs::Kind kind, QString text, QString caption)
+      : QEvent(type()), kind(kind), text(std::move(text)), caption(std::move(caption)) {}
+  static QEvent::Type type() {
+    static const auto t = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return t;
+  }
+  const Dialogs::Kind kind;
+  const QString text, caption;
+};
+
+// Shows posted boxes on the windows' thread.
+class BoxShower final : public QObject {
+ public:
+  static BoxShower* instance() {
+    static BoxShower* shower = [] {
+      auto* s = new BoxShower;
+      s->moveToThread(QCoreApplication::instance()->thread());
+      return s;
+    }();
+    return shower;
+  }
+  bool event(QEvent* e) override {
+    tsan::acquire(e);
+    if (e->type() != BoxEvent::type()) return QObject::event(e);
+    const auto* box = static_cast<const BoxEvent*>(e);
+    showNow(installedOrConsole(), box->kind, box->text, box->caption);
+    return true;
+  }
+};
+
+}  // namespace
+
 void Dialogs::show(Kind kind, const QString& text, const QString& caption) {
   if (onWindowsThread()) {
     showNow(installedOrConsole(), kind, text, caption);
@@ -101,9 +139,11 @@ void Dialogs::show(Kind kind, const QString& text, const QString& caption) {
   }
   // The instance is looked up when the box is shown: the one installed then
   // is the one the windows use.
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [kind, text, caption] { showNow(installedOrConsole(), kind, text, caption); },
-      Qt::QueuedConnection);
+  // The box travels as an event, complete before it is posted, so nothing
+  // of it is written on this thread once the windows' thread may read it.
+  auto* box = new BoxEvent(kind, text, caption);
+  tsan::release(box);
+  QCoreApplication::postEvent(BoxShower::instance(), box);
 }
 
 void Dialogs::install(Dialogs* dialogs) { g_installed.store(dialogs); }

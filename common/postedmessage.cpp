@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "common/tsan.h"
+
 PostedMessage::PostedMessage(int message, std::int64_t wParam, std::int64_t lParam)
     : QEvent(eventType()), message(message), wParam(wParam), lParam(lParam) {}
 
@@ -11,15 +13,47 @@ QEvent::Type PostedMessage::eventType() {
 }
 
 void postMessage(QObject* target, int message, std::int64_t wParam, std::int64_t lParam) {
-  if (target) QCoreApplication::postEvent(target, new PostedMessage(message, wParam, lParam));
+  if (!target) return;
+  auto* m = new PostedMessage(message, wParam, lParam);
+  tsan::release(m);
+  QCoreApplication::postEvent(target, m);
 }
 
 MessageReceiver::MessageReceiver(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler)) {}
 
 bool MessageReceiver::event(QEvent* e) {
+  tsan::acquire(e);
   if (e->type() == PostedMessage::eventType()) {
     if (handler_) handler_(*static_cast<PostedMessage*>(e));
     return true;
   }
   return QObject::event(e);
+}
+
+namespace {
+
+class CallEvent final : public QEvent {
+ public:
+  explicit CallEvent(std::function<void()> work) : QEvent(type()), work(std::move(work)) {}
+  static QEvent::Type type() {
+    static const auto t = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return t;
+  }
+  const std::function<void()> work;
+};
+
+}  // namespace
+
+void CallReceiver::post(std::function<void()> work) {
+  // Complete before it is posted: nothing of it is written here afterwards.
+  auto* e = new CallEvent(std::move(work));
+  tsan::release(e);
+  QCoreApplication::postEvent(this, e);
+}
+
+bool CallReceiver::event(QEvent* e) {
+  tsan::acquire(e);
+  if (e->type() != CallEvent::type()) return QObject::event(e);
+  if (const auto& work = static_cast<CallEvent*>(e)->work) work();
+  return true;
 }

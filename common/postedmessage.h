@@ -34,3 +34,17 @@ class MessageReceiver : public QObject {
  private:
   Handler handler_;
 };
+
+// Runs queued work on the thread of the receiver it is posted to: a worker
+// hands work for the windows' thread's objects there (refreshing a table
+// they show) instead of touching them itself. Work still queued when the
+// receiver goes is dropped with it.
+class CallReceiver : public QObject {
+ public:
+  using QObject::QObject;
+  // Thread-safe; `work` runs on this receiver's thread.
+  void post(std::function<void()> work);
+
+ protected:
+  bool event(QEvent* e) override;
+};

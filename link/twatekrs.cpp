@@ -1,5 +1,7 @@
 #include "link/twatekrs.h"
 
+#include "common/tsan.h"
+
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QMutex>
@@ -104,7 +106,10 @@ TWatekRs::~TWatekRs() {
     QMutexLocker lock(&w.mutex);
     w.all.remove(this);
   }
-  if (wait(QDeadlineTimer(0))) return;
+  if (wait(QDeadlineTimer(0))) {
+    tsan::acquire(this);
+    return;
+  }
   ControllerLink::instance().InterruptRequest = true;
   // Every wait of an exchange ends at once when interrupted; a worker still
   // running after this is stuck for good, and Qt's report of a thread
@@ -113,11 +118,18 @@ TWatekRs::~TWatekRs() {
 }
 
 void TWatekRs::terminated() {
+  tsan::acquire(this);
   if (onTerminate_) onTerminate_();
   deleteLater();
 }
 
 void TWatekRs::run() {
+  // Whatever the command wrote is seen by the windows' thread once it is
+  // told of the end (Qt's queued signal; see common/tsan.h).
+  struct Ended {
+    const void* self;
+    ~Ended() { tsan::release(self); }
+  } ended{this};
   ControllerLink& link = ControllerLink::instance();
   const ControllerLink::CommandScope scope;
   result_ = rc::Ok;

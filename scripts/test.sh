@@ -26,9 +26,10 @@ sanitized() {  # DIR FLAGS TARGETS... -- CTEST-ARGS...
 case "${1:-}" in
   --tsan)
     shift
-    # Qt's own locking is not instrumented; its mutexes are still seen
-    # through the pthread calls they make.
-    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0 second_deadlock_stack=1}"
+    # Qt's library is not instrumented: what it allocates, frees and locks
+    # inside itself is left out (ignore_noninstrumented_modules), and the
+    # hand-offs through its event queue are annotated (common/tsan.h).
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/scripts/tsan.supp}"
     sanitized build-tsan "-fsanitize=thread" --target link_sim_tests download_tests download_verb_tests -- \
       -R 'ThreadTest|WorkerTest|Download|DumpFirst|PendingDump|RecordedProcess' "$@"
     ;;

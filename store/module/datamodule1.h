@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/postedmessage.h"
 #include "common/stationsettings.h"
 #include "store/engine/database.h"
 #include "store/engine/dataset.h"
@@ -144,7 +145,7 @@ class TDataModule1 {
   // Lives on the thread that made the module (the windows'), which owns its
   // tables: work for them from another thread is queued to it, and dropped
   // with the module.
-  QObject owner_;
+  CallReceiver owner_;
 };
 
 }  // namespace store

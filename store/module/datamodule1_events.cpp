@@ -81,7 +81,7 @@ void TDataModule1::copyToLastProcess(const Dataset& process) {
   if (ownerThread)
     refreshLastProcesses();
   else
-    QMetaObject::invokeMethod(&owner_, [this] { refreshLastProcesses(); }, Qt::QueuedConnection);
+    owner_.post([this] { refreshLastProcesses(); });
 }
 
 void TDataModule1::refreshLastProcesses() {

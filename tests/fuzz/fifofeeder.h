@@ -22,6 +22,10 @@ class FifoFeeder {
   FifoFeeder(const QString& path, QByteArray bytes) : path_(QFile::encodeName(path)) {
     made_ = ::mkfifo(path_.constData(), 0600) == 0;
     if (!made_) return;
+    // A reader of our own from the start: the writer never waits for the
+    // code under test, which may move the FIFO aside instead of opening it
+    // (a writer blocked on a FIFO renamed away was never let go).
+    holder_ = ::open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     writer_ = std::thread([this, bytes] {
       // A reader that closes at once must not take the test down with SIGPIPE.
       sigset_t pipe;
@@ -36,11 +40,8 @@ class FifoFeeder {
   }
   ~FifoFeeder() {
     if (!made_) return;
-    // A writer still waiting for a reader (the code under test never opened
-    // the FIFO) is let go by a reader of our own.
-    const int fd = ::open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     writer_.join();
-    if (fd >= 0) ::close(fd);
+    if (holder_ >= 0) ::close(holder_);
     ::unlink(path_.constData());
   }
   FifoFeeder(const FifoFeeder&) = delete;
@@ -51,6 +52,7 @@ class FifoFeeder {
  private:
   QByteArray path_;
   bool made_ = false;
+  int holder_ = -1;
   std::thread writer_;
 };
 
