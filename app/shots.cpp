@@ -34,6 +34,10 @@
 #include "store/module/datamodule1.h"
 #include "store/module/datamodule2.h"
 
+namespace app {
+void registerWindows(shell::WindowRegistry& windows, shell::Session& session);
+}
+
 namespace {
 
 QTextStream out(stdout);
@@ -143,6 +147,9 @@ int main(int argc, char** argv) {
   session.dataModule = &dm;
   session.dataModule2 = &dm2;
   shell::WindowRegistry windows;
+  // The windows the program has: what is enabled in the pictures is what
+  // the operator gets.
+  app::registerWindows(windows, session);
 
   {
     shell::TFormOknoStartowe start;
