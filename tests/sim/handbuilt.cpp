@@ -12,7 +12,8 @@ namespace handbuilt {
 QByteArray fields(std::initializer_list<std::pair<int, unsigned>> widthAndValue) {
   std::vector<bool> bits;
   for (const auto& [width, value] : widthAndValue)
-    for (int i = width - 1; i >= 0; --i) bits.push_back(((value >> i) & 1u) != 0);
+    // A field may be wider than its value's 32 bits: its high bits are 0.
+    for (int i = width - 1; i >= 0; --i) bits.push_back(i < 32 && ((value >> i) & 1u) != 0);
   QByteArray out(static_cast<qsizetype>((bits.size() + 7) / 8), '\0');
   for (std::size_t i = 0; i < bits.size(); ++i)
     if (bits[i]) out[static_cast<qsizetype>(i / 8)] = static_cast<char>(out[i / 8] | (0x80 >> (i % 8)));

@@ -31,7 +31,10 @@ testing::AssertionResult importedAsRecorded(const ImportBench& b) {
 
 // The recorded sample of the last process at `t`.
 std::optional<RecordedSample> sampleAt(const ImportBench& b, const DateTime& t) {
-  for (const RecordedSample& s : b.recorded().last().samples)
+  // A copy held here: the list recorded() returns lives only as long as
+  // the expression that asked for it.
+  const auto recorded = b.recorded();
+  for (const RecordedSample& s : recorded.last().samples)
     if (s.time == t) return s;
   return std::nullopt;
 }
