@@ -13,12 +13,11 @@
 // nothing); its cost is the first benchmark's.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <vector>
-
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 
 #include "bench/linemeasure.h"
 #include "common/clock.h"

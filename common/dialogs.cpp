@@ -1,11 +1,11 @@
 #include "common/dialogs.h"
 
-#include "common/tsan.h"
-
 #include <QCoreApplication>
 #include <QTextStream>
 #include <QThread>
 #include <atomic>
+
+#include "common/tsan.h"
 
 namespace {
 

@@ -46,11 +46,16 @@ QString fit(const QString& text, std::size_t capacity) {
 
 QString statusText(Status status) {
   switch (status) {
-    case Status::Ok: return {};
-    case Status::LengthBeyondField: return QStringLiteral("bajt długości przekracza rozmiar pola");
-    case Status::TooLong: return QStringLiteral("tekst za długi dla pola");
-    case Status::NotEncodable: return QStringLiteral("tekst zawiera znaki spoza strony kodowej 1250");
-    case Status::OutOfRange: return QStringLiteral("pole poza końcem rekordu");
+    case Status::Ok:
+      return {};
+    case Status::LengthBeyondField:
+      return QStringLiteral("bajt długości przekracza rozmiar pola");
+    case Status::TooLong:
+      return QStringLiteral("tekst za długi dla pola");
+    case Status::NotEncodable:
+      return QStringLiteral("tekst zawiera znaki spoza strony kodowej 1250");
+    case Status::OutOfRange:
+      return QStringLiteral("pole poza końcem rekordu");
   }
   return {};
 }

@@ -1,8 +1,7 @@
 #include "link/controllerlink.h"
 
-#include "link/controllertypes.h"
-
 #include "common/stationsettings.h"
+#include "link/controllertypes.h"
 
 namespace kwzlink {
 

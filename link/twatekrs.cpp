@@ -1,7 +1,5 @@
 #include "link/twatekrs.h"
 
-#include "common/tsan.h"
-
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QMutex>
@@ -10,6 +8,7 @@
 #include "common/dialogs.h"
 #include "common/messages.h"
 #include "common/postedmessage.h"
+#include "common/tsan.h"
 #include "link/controllerlink.h"
 #include "link/exchanges.h"
 #include "link/threadcommands.h"

@@ -42,8 +42,8 @@ struct Session {
   bool endOfSession = false;   // set when the desktop session ends
   DateTime lastBackup;         // zero at start
 
-  bool autostart() const;         // first argument "/AUTOSTART", any letter case
-  bool diagnosticsWanted() const;  // first argument exactly "/diags"
+  bool autostart() const;                       // first argument "/AUTOSTART", any letter case
+  bool diagnosticsWanted() const;               // first argument exactly "/diags"
   QString filePath(const QString& name) const;  // a file of the start-up directory
 };
 

@@ -83,8 +83,8 @@ QSqlDatabase Database::connection() {
   // cut right after could take those records with it. A page cache of
   // 32 MB (SQLite's own default is 2 MB) keeps the indexes an import looks
   // up in memory once the tables have grown over years.
-  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF",
-                             "PRAGMA cache_size=-32768"})
+  for (const char* pragma :
+       {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF", "PRAGMA cache_size=-32768"})
     if (!q.exec(QString::fromLatin1(pragma))) throw StoreError(q.lastError().databaseText());
   return db;
 }

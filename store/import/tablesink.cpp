@@ -96,13 +96,13 @@ std::optional<registration::LastProcess> TableSink::lastProcess(int controller) 
   return registration::LastProcess{q.value(0).toLongLong(), *start, q.value(2).toString(), q.value(3).toInt()};
 }
 
-QList<registration::StoredProcess> TableSink::storedProcesses(int controller, const QString& productId,
-                                                              int sequence) {
-  QSqlQuery q = db_.exec(QStringLiteral("SELECT \"Lp\", \"DataGodzina\" FROM \"pro_main\" WHERE \"Id_sterownika\" = ? "
-                                        "AND \"NumerKolejny\" = ? AND COALESCE(\"Id_procesu\", '') = ? ORDER BY \"Lp\""),
-                         // The older model's processes have no identifier: an
-                         // empty text, never NULL, which would match nothing.
-                         {controller, sequence, productId.isNull() ? QStringLiteral("") : productId});
+QList<registration::StoredProcess> TableSink::storedProcesses(int controller, const QString& productId, int sequence) {
+  QSqlQuery q =
+      db_.exec(QStringLiteral("SELECT \"Lp\", \"DataGodzina\" FROM \"pro_main\" WHERE \"Id_sterownika\" = ? "
+                              "AND \"NumerKolejny\" = ? AND COALESCE(\"Id_procesu\", '') = ? ORDER BY \"Lp\""),
+               // The older model's processes have no identifier: an
+               // empty text, never NULL, which would match nothing.
+               {controller, sequence, productId.isNull() ? QStringLiteral("") : productId});
   QList<registration::StoredProcess> out;
   while (q.next())
     if (const auto start = sqlvalue::timestamp(q.value(1))) out.append({q.value(0).toLongLong(), *start});

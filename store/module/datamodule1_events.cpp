@@ -52,9 +52,9 @@ void TDataModule1::copyToLastProcess(const Dataset& process) {
   const int controller = process.asInt(QStringLiteral("Id_sterownika"));
   const qint64 lp = process.value(QStringLiteral("Lp")).toLongLong();
   const QVariant start = process.value(QStringLiteral("DataGodzina"));
-  QSqlQuery held = db_->exec(
-      QStringLiteral("SELECT \"LP_MAIN\", \"DataGodzina\" FROM \"tmp_proc\" WHERE \"ID_STEROWNIKA\" = ?"),
-      {controller});
+  QSqlQuery held =
+      db_->exec(QStringLiteral("SELECT \"LP_MAIN\", \"DataGodzina\" FROM \"tmp_proc\" WHERE \"ID_STEROWNIKA\" = ?"),
+                {controller});
   const QVariantList values{controller,
                             lp,
                             start,

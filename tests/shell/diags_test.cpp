@@ -35,7 +35,6 @@ class DiagsTest : public store_testing::ModuleTest {
     }
     return out;
   }
-
 };
 
 TEST_F(DiagsTest, ShowsTheEntriesOfTheBoundCodeAndThoseAboveItPlus999WithTheirTexts) {

@@ -40,7 +40,6 @@ using shell::TMainForm;
 using shell::Window;
 using S = StationSettings;
 
-
 class MainFormTest : public store_testing::ModuleTest {
  protected:
   struct Backup {

@@ -309,6 +309,5 @@ TEST_P(RandomRun, IsStoredAsRecorded) {
 
 INSTANTIATE_TEST_SUITE_P(Models, RandomRun,
                          testing::Values(Model{"pvx5300", Model::Protocol0}, Model{"pvx084r", Model::Protocol0},
-                                         Model{"pvx372", Model::Protocol1},
-                                         Model{"tdz6000", Model::Pages}),
+                                         Model{"pvx372", Model::Protocol1}, Model{"tdz6000", Model::Pages}),
                          [](const testing::TestParamInfo<Model>& info) { return std::string(info.param.type); });
