@@ -11,6 +11,7 @@
 
 #include "common/dialogs.h"
 #include "controllers/tfrm_ustawsterow.h"
+#include "shell/storestep.h"
 #include "store/engine/datasetmodel.h"
 #include "store/module/datamodule1.h"
 
@@ -128,24 +129,13 @@ bool TFrm_ListaSterow::editCurrent() {
 }
 
 void TFrm_ListaSterow::insertController() {
-  try {
-    dm_.Tab_logger->insert();
-  } catch (const store::StoreError& e) {
-    Dialogs::current().error(e.text());
-    return;
-  }
-  openSettings();
+  if (shell::storeStep([this] { dm_.Tab_logger->insert(); })) openSettings();
 }
 
 bool TFrm_ListaSterow::deleteCurrent() {
   store::Dataset& t = *dm_.Tab_logger;
   if (t.isEmpty() || !Dialogs::current().askYesNo(QStringLiteral("Usunąć rekord?"))) return false;
-  try {
-    t.remove();
-  } catch (const store::StoreError& e) {
-    Dialogs::current().error(e.text());
-    return false;
-  }
+  if (!shell::storeStep([&t] { t.remove(); })) return false;
   showCurrent();
   return true;
 }

@@ -23,6 +23,7 @@
 #include "link/controllerlink.h"
 #include "link/resultcode.h"
 #include "shell/permissions.h"
+#include "shell/storestep.h"
 #include "store/module/datamodule1.h"
 #include "store/module/onlineregistration.h"
 
@@ -177,21 +178,17 @@ bool TFrm_UstawSterow::editing() const {
 
 void TFrm_UstawSterow::fieldChanged(const QString& field, const QVariant& value) {
   if (loading_) return;
-  try {
+  shell::storeStep([&] {
     if (!editing()) t_.edit();
     t_.setValue(field, value);
-  } catch (const store::StoreError& e) {
-    Dialogs::current().error(e.text());
-  }
+  });
 }
 
 void TFrm_UstawSterow::onlineChanged() {
   if (loading_) return;
-  try {
+  shell::storeStep([this] {
     if (!editing()) t_.edit();
-  } catch (const store::StoreError& e) {
-    Dialogs::current().error(e.text());
-  }
+  });
 }
 
 bool TFrm_UstawSterow::validate() {
@@ -217,19 +214,15 @@ bool TFrm_UstawSterow::validate() {
 
 bool TFrm_UstawSterow::save() {
   if (testing_ || !validate()) return false;
-  if (editing()) {
-    try {
-      if (onlinePanelVisible()) {
-        const QTime time = onlineTime_->time();
-        t_.setValue(QStringLiteral("Link_1"),
-                    store::packLink1({onlineCheck_->isChecked(), time.hour() * 60 + time.minute()}));
-      }
-      t_.post();
-    } catch (const store::StoreError& e) {
-      Dialogs::current().error(e.text());
-      return false;
-    }
-  }
+  if (editing() && !shell::storeStep([this] {
+        if (onlinePanelVisible()) {
+          const QTime time = onlineTime_->time();
+          t_.setValue(QStringLiteral("Link_1"),
+                      store::packLink1({onlineCheck_->isChecked(), time.hour() * 60 + time.minute()}));
+        }
+        t_.post();
+      }))
+    return false;
   done(QDialog::Accepted);
   return true;
 }

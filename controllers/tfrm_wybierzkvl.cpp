@@ -9,6 +9,7 @@
 #include "common/dialogs.h"
 #include "controllers/loadcurrentcontroller.h"
 #include "shell/session.h"
+#include "shell/storestep.h"
 #include "store/module/datamodule1.h"
 
 namespace controllers {
@@ -34,13 +35,11 @@ TFrm_WybierzKVL::TFrm_WybierzKVL(store::TDataModule1& dm, QWidget* parent) : QDi
 void TFrm_WybierzKVL::refill() {
   store::Dataset& t = *dm_.Tab_logger;
   QStringList list;
-  try {
+  shell::storeStep([&] {
     if (!t.active()) t.open();
     const std::vector<store::Row> rows = t.readRange(0, t.recordCount());
     for (const store::Row& r : rows) list.append(store::Record(t, r).text(QStringLiteral("NazwaSterow")));
-  } catch (const store::StoreError& e) {
-    Dialogs::current().error(e.text());
-  }
+  });
   names_->clear();
   names_->addItems(list);
   names_->setCurrentIndex(-1);
@@ -50,14 +49,14 @@ void TFrm_WybierzKVL::refill() {
 bool TFrm_WybierzKVL::proceed() {
   if (names_->currentIndex() < 0) return false;
   store::Dataset& t = *dm_.Tab_logger;
-  try {
-    t.checkBrowseMode();
-    if (!t.locate({QStringLiteral("NazwaSterow")}, {names_->currentText()})) {
-      Dialogs::current().error(QStringLiteral("Błąd inicjacji parametrów sterownika !"));
-      return false;
-    }
-  } catch (const store::StoreError& e) {
-    Dialogs::current().error(e.text());
+  bool located = false;
+  if (!shell::storeStep([&] {
+        t.checkBrowseMode();
+        located = t.locate({QStringLiteral("NazwaSterow")}, {names_->currentText()});
+      }))
+    return false;
+  if (!located) {
+    Dialogs::current().error(QStringLiteral("Błąd inicjacji parametrów sterownika !"));
     return false;
   }
   if (!LoadCurrentController(t)) return false;

@@ -16,6 +16,7 @@
 #include "shell/permissions.h"
 #include "shell/session.h"
 #include "shell/shellwindows.h"
+#include "shell/storestep.h"
 #include "shell/tform_zmiana_hasla.h"
 #include "store/engine/datasetmodel.h"
 #include "store/module/datamodule1.h"
@@ -144,11 +145,11 @@ TForm_Lista_Uzytkow::TForm_Lista_Uzytkow(Session& session, QWidget* parent)
   navigator_->setEnabled(editor);
 
   listener_ = users.addListener([this](store::Dataset::Change) { showRecord(); });
-  try {
-    if (!list_.gotoLoggedUser() && editor) users.first();
-  } catch (const store::StoreError& e) {
-    Dialogs::current().warning(e.text());
-  }
+  storeStep(
+      [&] {
+        if (!list_.gotoLoggedUser() && editor) users.first();
+      },
+      Dialogs::Kind::Warning);
   showRecord();
 }
 
@@ -169,13 +170,7 @@ void TForm_Lista_Uzytkow::showRecord() {
 }
 
 bool TForm_Lista_Uzytkow::move(const std::function<void()>& step) {
-  if (!list_.post()) return false;
-  try {
-    step();
-  } catch (const store::StoreError& e) {
-    Dialogs::current().warning(e.text());
-    return false;
-  }
+  if (!list_.post() || !storeStep(step, Dialogs::Kind::Warning)) return false;
   showRecord();
   return true;
 }

@@ -6,6 +6,7 @@
 #include "common/dialogs.h"
 #include "shell/permissions.h"
 #include "shell/session.h"
+#include "shell/storestep.h"
 #include "store/access/passwords.h"
 #include "store/engine/dataset.h"
 
@@ -32,14 +33,10 @@ const QString& standInHash() {
 // it (they said why) or the store failed (said here).
 bool changed(const std::function<void()>& change) {
   try {
-    change();
+    return storeStep(change, Dialogs::Kind::Warning);
   } catch (const store::Aborted&) {
     return false;
-  } catch (const store::StoreError& e) {
-    Dialogs::current().warning(e.text());
-    return false;
   }
-  return true;
 }
 
 bool editing(const store::Dataset& t) {
