@@ -13,6 +13,7 @@
 #include "link/twatekrs.h"
 #include "sim/fault.h"
 #include "tests/link/linkfixture.h"
+#include "tests/link/silentport.h"
 
 using namespace kwzlink;
 using linktest::LinkFixture;
@@ -147,25 +148,10 @@ TEST_F(ThreadTest, IdentificationTestKeepsThePresetWhenThePortFails) {
 
 namespace {
 // A port whose line breaks down in a way no result code foresees.
-class BrokenPort final : public platform::SerialPort {
+class BrokenPort final : public linktest::SilentPort {
  public:
-  platform::PortError open() override { return platform::PortError::None; }
-  void close() override {}
-  bool isOpen() const override { return true; }
   QString name() const override { return QStringLiteral("broken"); }
-  platform::PortError configure(int, int, platform::Parity) override { return platform::PortError::None; }
-  int baud() const override { return 9600; }
   bool write(const QByteArray&) override { throw std::runtime_error("driver fault"); }
-  bool drain() override { return true; }
-  int outputPending() override { return 0; }
-  int available() override { return 0; }
-  QByteArray read(int) override { return {}; }
-  void discardInput() override {}
-  void discardOutput() override {}
-  void waitForInput(int) override {}
-  bool waitForBytes(int, int, const std::atomic<bool>*) override { return false; }
-  void setRts(bool) override {}
-  void setRs485(bool) override {}
 };
 }  // namespace
 

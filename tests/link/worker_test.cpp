@@ -16,6 +16,7 @@
 #include "link/transactions.h"
 #include "link/twatekrs.h"
 #include "tests/link/linkfixture.h"
+#include "tests/link/silentport.h"
 
 using namespace kwzlink;
 using linktest::LinkFixture;
@@ -53,7 +54,7 @@ class ThreadNotingDialogs final : public Dialogs {
 };
 
 // A port that tells whether it is open and when it is destroyed.
-class TrackedPort final : public platform::SerialPort {
+class TrackedPort final : public linktest::SilentPort {
  public:
   struct Watch {
     std::atomic<bool> open{false};
@@ -68,19 +69,6 @@ class TrackedPort final : public platform::SerialPort {
   void close() override { watch_->open = false; }
   bool isOpen() const override { return watch_->open; }
   QString name() const override { return QStringLiteral("tracked"); }
-  platform::PortError configure(int, int, platform::Parity) override { return platform::PortError::None; }
-  int baud() const override { return 9600; }
-  bool write(const QByteArray&) override { return true; }
-  bool drain() override { return true; }
-  int outputPending() override { return 0; }
-  int available() override { return 0; }
-  QByteArray read(int) override { return {}; }
-  void discardInput() override {}
-  void discardOutput() override {}
-  void waitForInput(int) override {}
-  bool waitForBytes(int, int, const std::atomic<bool>*) override { return false; }
-  void setRts(bool) override {}
-  void setRs485(bool) override {}
 
  private:
   std::shared_ptr<Watch> watch_;
