@@ -16,6 +16,7 @@ constexpr int ProcessNamesChanged = kWmUser + 20;   // 1044: names by product ID
 constexpr int ProgramNamesChanged = kWmUser + 21;   // 1045: names by program number, the same
 constexpr int ProcessNamesScrolled = kWmUser + 22;  // 1046: wParam -1, lParam record number
 constexpr int ProgramNamesScrolled = kWmUser + 23;  // 1047: the same for names by program number
+constexpr int DetailRefresh = kWmUser + 24;         // 1048: monitor to detail view, refresh from the stored record
 constexpr int ProcessScrolled = kWmUser + 26;       // 1050: process list, wParam Lp, lParam controller id
 
 }  // namespace msg

@@ -1,0 +1,45 @@
+#include "controllers/autoreaddecision.h"
+
+#include <cstdlib>
+
+namespace controllers {
+
+namespace {
+
+constexpr std::int64_t kSteadyMs = 60'000;      // the pvx084r count must stand still this long
+constexpr std::int32_t kTdzMaxPages = 300;      // a tdz6000 farther behind is not fetched by itself
+constexpr std::int32_t kRunningBacklog = 5000;  // bytes that justify a download during a process
+
+bool isTdz(const kwzlink::CurrentStateRecord& r) { return r.typeText == QStringLiteral("tdz6000"); }
+bool isPvx084r(const kwzlink::CurrentStateRecord& r) { return r.typeText == QStringLiteral("TYP: pvx084r"); }
+
+}  // namespace
+
+bool AutoReadDecision(const kwzlink::CurrentStateRecord& fresh, kwzlink::CurrentStateRecord& stored, DateTime now) {
+  if (fresh.result != 0) return false;
+  const std::int32_t w = fresh.writePos;
+  const std::int32_t r = fresh.readPos;
+  if (isTdz(fresh)) return r <= w && w - r > 0 && w - r < kTdzMaxPages;
+  if (isPvx084r(fresh) && !fresh.running) {
+    const std::int32_t c = fresh.blockCount;
+    if (c > 0 && stored.savedBlockCount == c && DateTime::fromDays(stored.firstSeen).addMs(kSteadyMs) < now)
+      return true;
+    // A count that changed (the controller still writing, or a buffer read
+    // by someone else) starts the minute again; remembering only the first
+    // count ever seen would wait for it forever once the buffer grew.
+    if (stored.savedBlockCount != c) {
+      stored.savedBlockCount = c;
+      stored.firstSeen = c > 0 ? now.days() : 0;
+    }
+    return false;
+  }
+  const std::int64_t e = std::llabs(static_cast<std::int64_t>(w) - r);
+  return fresh.running ? e > kRunningBacklog : e > 0;
+}
+
+void ForgetAutoReadMemory(kwzlink::CurrentStateRecord& stored) {
+  stored.savedBlockCount = 0;
+  stored.firstSeen = 0;
+}
+
+}  // namespace controllers
