@@ -20,9 +20,18 @@ void registerWindows(shell::WindowRegistry& windows, shell::Session& session);
 
 namespace {
 
-// KWZ_SCREENSHOT=<file.png>: a picture of the main window once it is shown,
-// then the window closes the normal way (runs without a screen, demos).
+// KWZ_SCREENSHOT=<file.png>: a picture of what is shown (the main window, or
+// the monitor over it) KWZ_SCREENSHOT_DELAY ms after the main window came
+// up, then the program closes the normal way (runs without a screen, demos).
 constexpr int kScreenshotDelayMs = 1500;
+constexpr int kMaxScreenshotDelayMs = 10 * 60 * 1000;
+
+int screenshotDelayMs() {
+  bool ok = false;
+  const int ms = qEnvironmentVariableIntValue("KWZ_SCREENSHOT_DELAY", &ok);
+  if (!ok || ms < 0 || ms > kMaxScreenshotDelayMs) return kScreenshotDelayMs;
+  return ms;
+}
 
 void toFront(QWidget* mainWindow) {
   if (auto* form = qobject_cast<shell::TMainForm*>(mainWindow); form && form->isVisible()) {
@@ -89,7 +98,7 @@ int main(int argc, char** argv) {
   shell::SessionEnd sessionEnd(session);
   int exitCode = 0;
   if (const QString file = qEnvironmentVariable("KWZ_SCREENSHOT"); !file.isEmpty() && startup.mainWindow()) {
-    shell::scheduleScreenshot(startup.mainWindow(), file, kScreenshotDelayMs,
+    shell::scheduleScreenshot(startup.mainWindow(), file, screenshotDelayMs(),
                               [&exitCode, file](bool saved, const QString& error) {
                                 if (saved) {
                                   QTextStream(stdout) << file << Qt::endl;

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -233,22 +234,65 @@ void Startup::finish() {
   dataModule_.reset();
 }
 
+namespace {
+
+// The modal windows over the main window (the monitor that /AUTOSTART
+// opens) close first, by Esc as a person closes them: the monitor may ask
+// for a while ("Czekaj ...") until its read under way ends, or its hang
+// timer fires, and a second Esc then closes it.
+constexpr int kModalPollMs = 200;
+constexpr int kEscRepeatMs = 11000;
+constexpr int kModalGiveUpMs = 40000;
+
+void pressEscape(QWidget* modal) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(modal, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(modal, &release);
+}
+
+void closeModalsThenWindow(QPointer<QWidget> target, int waitedMs, int sinceEscMs) {
+  if (!target) return;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || modal == target) {
+    target->close();
+    return;
+  }
+  if (waitedMs >= kModalGiveUpMs) {
+    // A window that will not close must not keep the run from ending.
+    qWarning("%s: okno nie zamknęło się po %d s; ukryte", qUtf8Printable(modal->objectName()), waitedMs / 1000);
+    modal->hide();
+    sinceEscMs = 0;
+  } else if (sinceEscMs == 0 || sinceEscMs >= kEscRepeatMs) {
+    pressEscape(modal);
+    sinceEscMs = 0;
+  }
+  QTimer::singleShot(kModalPollMs, target, [target, waitedMs, sinceEscMs] {
+    closeModalsThenWindow(target, waitedMs + kModalPollMs, sinceEscMs + kModalPollMs);
+  });
+}
+
+}  // namespace
+
 void scheduleScreenshot(QWidget* window, const QString& file, int delayMs,
                         std::function<void(bool saved, const QString& error)> done) {
   QPointer<QWidget> target = window;
   QTimer::singleShot(delayMs, window, [target, file, done = std::move(done)] {
     if (!target) return;
+    // What the user looks at: a modal window over the main window hides it.
+    QWidget* shown = QApplication::activeModalWidget();
+    if (!shown || !shown->isVisible()) shown = target;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QString error;
-    bool saved = target->grab().save(&buffer, "PNG");
+    bool saved = shown->grab().save(&buffer, "PNG");
     if (!saved)
       error = QStringLiteral("Nie można utworzyć obrazu okna");
     else
       saved = files::writeWhole(file, png, &error);
     if (done) done(saved, error);
-    target->close();
+    closeModalsThenWindow(target, 0, 0);
   });
 }
 

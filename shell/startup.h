@@ -111,7 +111,9 @@ class Startup {
 };
 
 // After `delayMs` (time for the window to be shown and painted), saves a
-// picture of `window` as PNG into `file`, whole, and closes the window the
+// picture as PNG into `file`: of the modal window open then (the monitor
+// over the main window), else of `window`, whole. Then closes the modal
+// windows by Esc, each when it lets itself be closed, and `window` the
 // normal way; `done` learns whether the picture was saved.
 void scheduleScreenshot(QWidget* window, const QString& file, int delayMs,
                         std::function<void(bool saved, const QString& error)> done);
