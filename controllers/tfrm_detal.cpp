@@ -30,9 +30,6 @@ namespace controllers {
 
 namespace {
 
-// Message 1048 (the monitor's "show your slot anew").
-constexpr int kDetailRefresh = msg::kWmUser + 24;
-
 constexpr int kRelayColumns = 12;
 constexpr QSize kRelaySize(40, 40);
 // The registration buffer of the protocol 0/1 controllers, in bytes.
@@ -562,7 +559,7 @@ void TFrm_Detal::finish() {
 bool TFrm_Detal::event(QEvent* e) {
   if (e->type() == PostedMessage::eventType()) {
     const auto& m = static_cast<const PostedMessage&>(*e);
-    if (m.message == kDetailRefresh) {
+    if (m.message == msg::DetailRefresh) {
       refresh();
       return true;
     }
