@@ -1,5 +1,6 @@
 // The long-lived windows of later subsystems join the main window here.
 #include "controllers/controllerwindows.h"
+#include "controllers/tfrm_procodczyt.h"
 #include "shell/session.h"
 #include "shell/windowregistry.h"
 
@@ -9,7 +10,11 @@ namespace app {
 // the monitor, the reading, the processes, ...); until it does, the main
 // window keeps its button and menu item disabled.
 void registerWindows(shell::WindowRegistry& windows, shell::Session& session) {
+  // The worker thread's downloads, for the reading window and the
+  // monitor alike: registered once, before either can start one.
+  if (session.dataModule) controllers::registerDownloads(session);
   controllers::registerControllerList(windows, session);
+  controllers::registerMonitor(windows, session);
   controllers::registerReadingWindow(windows, session);
 }
 

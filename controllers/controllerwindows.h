@@ -15,4 +15,7 @@ void registerControllerList(shell::WindowRegistry& windows, shell::Session& sess
 // "Transmisja" (the registration reading window).
 void registerReadingWindow(shell::WindowRegistry& windows, shell::Session& session);
 
+// "Monitor" (the live monitor with its detail view).
+void registerMonitor(shell::WindowRegistry& windows, shell::Session& session);
+
 }  // namespace controllers

@@ -9,8 +9,8 @@
 namespace controllers {
 
 void registerReadingWindow(shell::WindowRegistry& windows, shell::Session& session) {
-  // Nothing else in the program gives the worker thread its downloads.
-  if (session.dataModule) registerDownloads(session);
+  // The downloads of the worker thread are registered once for this window
+  // and the monitor (app::registerWindows).
   // One window for the whole run, made at its first opening over the main
   // window (which then owns it).
   auto window = std::make_shared<QPointer<TFrm_procOdczyt>>();

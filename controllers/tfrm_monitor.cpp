@@ -524,6 +524,7 @@ void TFrm_monitor::TimerZwisnalTimer() {
 
 void TFrm_monitor::endShowing() {
   showing_ = false;
+  closeRequested_ = false;
   Timer1->stop();
   TimerZwisnal->stop();
   lampsOff();

@@ -1,0 +1,145 @@
+// When the monitor downloads a controller's registrations by itself: the
+// rule for each type, and a pvx084r whose buffer fills twice against the
+// simulator.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "controllers/autoreaddecision.h"
+#include "tests/controllers/monitor_fixture.h"
+
+using controllers::AutoReadDecision;
+using kwzlink::CurrentStateRecord;
+
+namespace {
+
+constexpr std::int64_t kSecond = 1000;
+
+const QString kTdz = QStringLiteral("tdz6000");
+const QString kPvx084r = QStringLiteral("TYP: pvx084r");
+const QString kPvx372 = QStringLiteral("TYP: pvx372");
+
+TEST(AutoReadDecisionTest, EveryTypeAndItsMemory) {
+  const DateTime now = DateTime::fromParts(2024, 3, 1, 12, 0).value();
+  const auto before = [&](std::int64_t ms) { return now.addMs(-ms).days(); };
+  const struct Case {
+    const char* what;
+    QString type;
+    int result;
+    bool running;
+    int w, r, c;
+    int savedIn;    // the remembered count S
+    double seenIn;  // the remembered time T, days
+    bool download;
+    int savedOut;
+    double seenOut;
+  } cases[] = {
+      {"a failed read downloads nothing", kPvx372, 1, false, 900, 100, 0, 0, 0, false, 0, 0},
+      {"tdz6000 behind by a page", kTdz, 0, false, 11, 10, 0, 0, 0, true, 0, 0},
+      {"tdz6000 behind by 299 pages", kTdz, 0, false, 309, 10, 0, 0, 0, true, 0, 0},
+      {"tdz6000 behind by 300 pages", kTdz, 0, false, 310, 10, 0, 0, 0, false, 0, 0},
+      {"tdz6000 read up to its write page", kTdz, 0, false, 10, 10, 0, 0, 0, false, 0, 0},
+      {"tdz6000 write page wrapped below the read page", kTdz, 0, false, 5, 4000, 0, 0, 0, false, 0, 0},
+      {"tdz6000 ignores the idle rule of the others", kTdz, 0, true, 11, 10, 0, 0, 0, true, 0, 0},
+      {"pvx084r: a count first seen is remembered", kPvx084r, 0, false, 0, 0, 5, 0, 0, false, 5, now.days()},
+      {"pvx084r: the same count within the minute", kPvx084r, 0, false, 0, 0, 5, 5, before(59 * kSecond), false, 5,
+       before(59 * kSecond)},
+      {"pvx084r: the same count after exactly a minute", kPvx084r, 0, false, 0, 0, 5, 5, before(60 * kSecond), false, 5,
+       before(60 * kSecond)},
+      {"pvx084r: the same count past the minute", kPvx084r, 0, false, 0, 0, 5, 5, before(61 * kSecond), true, 5,
+       before(61 * kSecond)},
+      {"pvx084r: a count that changed starts the minute again", kPvx084r, 0, false, 0, 0, 7, 5,
+       before(10 * 60 * kSecond), false, 7, now.days()},
+      {"pvx084r: an empty buffer forgets the count", kPvx084r, 0, false, 0, 0, 0, 5, before(61 * kSecond), false, 0, 0},
+      {"pvx084r: positions do not matter while idle", kPvx084r, 0, false, 900, 100, 0, 0, 0, false, 0, 0},
+      {"pvx084r running: a small backlog waits", kPvx084r, 0, true, 5100, 100, 5, 5, before(61 * kSecond), false, 5,
+       before(61 * kSecond)},
+      {"pvx084r running: a backlog past 5000", kPvx084r, 0, true, 5101, 100, 0, 0, 0, true, 0, 0},
+      {"idle with anything unread", kPvx372, 0, false, 101, 100, 0, 0, 0, true, 0, 0},
+      {"idle with the write position wrapped", kPvx372, 0, false, 100, 9000, 0, 0, 0, true, 0, 0},
+      {"idle and read up", kPvx372, 0, false, 100, 100, 0, 0, 0, false, 0, 0},
+      {"running with a backlog of 5000", kPvx372, 0, true, 5100, 100, 0, 0, 0, false, 0, 0},
+      {"running with a backlog past 5000", kPvx372, 0, true, 100, 5101, 0, 0, 0, true, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CurrentStateRecord fresh;
+    fresh.typeText = k.type;
+    fresh.result = k.result;
+    fresh.running = k.running;
+    fresh.writePos = k.w;
+    fresh.readPos = k.r;
+    fresh.blockCount = k.c;
+    CurrentStateRecord stored;
+    stored.savedBlockCount = k.savedIn;
+    stored.firstSeen = k.seenIn;
+    EXPECT_EQ(AutoReadDecision(fresh, stored, now), k.download);
+    EXPECT_EQ(stored.savedBlockCount, k.savedOut);
+    EXPECT_DOUBLE_EQ(stored.firstSeen, k.seenOut);
+  }
+}
+
+class MonitorAutoReadTest : public controllers_testing::MonitorTest {
+ protected:
+  // Ticks (one a poll) in which the controller was asked for its buffer.
+  int pollCountingDownloads(sim::Controller& c) {
+    c.clearRequests();
+    EXPECT_TRUE(poll());
+    int blockReads = 0;
+    for (const sim::Request& r : c.requests())
+      if (r.framing == sim::Request::Framing::Block && r.code == 0x44) ++blockReads;
+    return blockReads > 0 ? 1 : 0;
+  }
+};
+
+// The count must stand still for more than a minute; after the download the
+// buffer fills again and is fetched again once its new count has stood for
+// a minute (the memory of the first count is gone with the download).
+TEST_F(MonitorAutoReadTest, AnIdlePvx084rIsFetchedEachTimeItsCountHasStoodAMinute) {
+  Chamber chamber = addChamber(QStringLiteral("Wędzarnia"), 1, 4, QStringLiteral("pvx084r"));
+  sim::Controller& c = *chamber.sim;
+  c.updateState([](sim::ControllerState& s) {
+    s.status = 1;
+    s.blockCount = 5;
+  });
+  openMonitor();
+  const int slot = slotOf(chamber.id);
+
+  const std::int64_t pauses[] = {0, 30 * kSecond, 29 * kSecond};
+  for (std::int64_t pause : pauses) {
+    clock_.advance(pause);
+    EXPECT_EQ(pollCountingDownloads(c), 0);
+  }
+  EXPECT_EQ(monitor->monitorSlots().at(slot).stored.savedBlockCount, 5);
+  clock_.advance(2 * kSecond);
+  EXPECT_EQ(pollCountingDownloads(c), 1);
+  EXPECT_EQ(c.state().blockCount, 0) << "the download took the buffer";
+  EXPECT_EQ(monitor->monitorSlots().at(slot).stored.result, 0);
+  EXPECT_EQ(pollCountingDownloads(c), 0);
+
+  c.updateState([](sim::ControllerState& s) { s.blockCount = 3; });
+  for (std::int64_t pause : pauses) {
+    clock_.advance(pause);
+    EXPECT_EQ(pollCountingDownloads(c), 0);
+  }
+  clock_.advance(2 * kSecond);
+  EXPECT_EQ(pollCountingDownloads(c), 1);
+}
+
+// No download is started while a backup copy runs; a read then leaves the
+// box showing the controller as read.
+TEST_F(MonitorAutoReadTest, NothingIsFetchedWhileABackupRuns) {
+  Chamber chamber = addChamber(QStringLiteral("Komora 1"), 1, 3, QStringLiteral("pvx372"));
+  chamber.sim->updateState([](sim::ControllerState& s) {
+    s.status = 1;
+    s.writePos = 9000;
+    s.readPos = 8192;
+  });
+  openMonitor();
+  session.backupRunning = true;
+  EXPECT_EQ(pollCountingDownloads(*chamber.sim), 0);
+  session.backupRunning = false;
+  EXPECT_EQ(pollCountingDownloads(*chamber.sim), 1);
+}
+
+}  // namespace
