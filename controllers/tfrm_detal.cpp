@@ -223,6 +223,7 @@ TFrm_Detal::TFrm_Detal(shell::Session& session, MonitorSlots& monitorSlots, QWid
   w.cycle = value(w.readings, "L_cykl");
   head->addWidget(w.cycleCaption, 1, 2);
   head->addWidget(w.cycle, 1, 3);
+  head->setColumnStretch(4, 1);  // the columns packed to the left
   readingsLayout->addLayout(head);
 
   w.pages = new QStackedWidget(w.readings);
@@ -265,6 +266,8 @@ TFrm_Detal::TFrm_Detal(shell::Session& session, MonitorSlots& monitorSlots, QWid
     g->addWidget(w.flue1, 5, 1);
     g->addWidget(w.setFlue1, 5, 2);
     row(6, w.flue2Caption, "L_spal2_t", QStringLiteral("Temp. spalin 2"), w.flue2, "L_spal2", nullptr, nullptr);
+    g->setColumnStretch(3, 1);
+    g->setRowStretch(7, 1);  // rows kept together when some are hidden
   }
   w.tumbler = new QWidget;
   w.tumbler->setObjectName(QStringLiteral("W_pvn417"));
@@ -287,6 +290,8 @@ TFrm_Detal::TFrm_Detal(shell::Session& session, MonitorSlots& monitorSlots, QWid
     g->addWidget(label(w.tumbler, "L417_czas_t", QStringLiteral("czas cyklu")), 5, 0);
     g->addWidget(w.t417CycleTime = value(w.tumbler, "L417_czas"), 5, 1);
     g->addWidget(w.t417SetCycleTime = value(w.tumbler, "L417_zad_czas"), 5, 2);
+    g->setColumnStretch(3, 1);
+    g->setRowStretch(6, 1);
   }
   w.pages->addWidget(w.general);
   w.pages->addWidget(w.tumbler);
@@ -311,6 +316,7 @@ TFrm_Detal::TFrm_Detal(shell::Session& session, MonitorSlots& monitorSlots, QWid
     w.relays[static_cast<std::size_t>(i)] = l;
     relayLayout->addWidget(l, i / kRelayColumns, i % kRelayColumns);
   }
+  relayLayout->setColumnStretch(kRelayColumns, 1);
   readingsLayout->addWidget(w.relayGrid);
 
   auto* foot = new QGridLayout;
