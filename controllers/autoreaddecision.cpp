@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "link/registrationbuffer.h"
+
 namespace controllers {
 
 namespace {
@@ -19,7 +21,14 @@ bool AutoReadDecision(const kwzlink::CurrentStateRecord& fresh, kwzlink::Current
   if (fresh.result != 0) return false;
   const std::int32_t w = fresh.writePos;
   const std::int32_t r = fresh.readPos;
-  if (isTdz(fresh)) return r <= w && w - r > 0 && w - r < kTdzMaxPages;
+  if (isTdz(fresh)) {
+    // The pages form a ring: once the write page has wrapped past the last
+    // page it stands below the read page, and the pages behind it are just
+    // as new (the download reads them across the wrap).
+    if (r < 0 || w < 0 || r >= kwzlink::kTdzPageCount || w >= kwzlink::kTdzPageCount) return false;
+    const std::int32_t behind = (w - r + kwzlink::kTdzPageCount) % kwzlink::kTdzPageCount;
+    return behind > 0 && behind < kTdzMaxPages;
+  }
   if (isPvx084r(fresh) && !fresh.running) {
     const std::int32_t c = fresh.blockCount;
     if (c > 0 && stored.savedBlockCount == c && DateTime::fromDays(stored.firstSeen).addMs(kSteadyMs) < now)
