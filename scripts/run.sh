@@ -19,7 +19,7 @@
 #
 # Without a display ($DISPLAY and $WAYLAND_DISPLAY empty) the program runs
 # on Xvfb, saves a picture of the monitor once every controller has been read
-# (KWZ_SCREENSHOT_DELAY ms, 15000 by default) and closes; the picture's path
+# (KWZ_SCREENSHOT_DELAY ms, 45000 by default) and closes; the picture's path
 # is printed.
 #
 # KWZ_BUILD=<build folder>: use that configured build folder (only wkwz, kwz
@@ -136,7 +136,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (DISPLAY and WAYLAND_DISPLAY are empty): running wkwz on Xvfb with /AUTOSTART"
   echo "in $home; a picture of the monitor goes to $shot."
   status=0
-  KWZ_SCREENSHOT=$shot KWZ_SCREENSHOT_DELAY=${KWZ_SCREENSHOT_DELAY:-15000} QT_QPA_PLATFORM=xcb \
+  # Each chamber's first poll also fetches the backlog its buffer holds, so
+  # a full round takes half a minute before every box is filled.
+  KWZ_SCREENSHOT=$shot KWZ_SCREENSHOT_DELAY=${KWZ_SCREENSHOT_DELAY:-45000} QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$wkwz" /AUTOSTART "${args[@]}" || status=$?
   if [ "$status" -ne 0 ] || [ ! -f "$shot" ]; then
     echo "wkwz ended with code $status and no picture (is another wkwz of this user running?)" >&2
@@ -162,6 +164,14 @@ wkwzpid=
 stop_wkwz() {
   if [ -n "$wkwzpid" ]; then
     kill -TERM "$wkwzpid" 2>/dev/null || true
+    for _ in $(seq 150); do
+      kill -0 "$wkwzpid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$wkwzpid" 2>/dev/null; then
+      echo "wkwz did not close within 15 s of SIGTERM; killed (its next start sees a bad end)" >&2
+      kill -KILL "$wkwzpid" 2>/dev/null || true
+    fi
     wait "$wkwzpid" 2>/dev/null || true
   fi
   exit "$1"
