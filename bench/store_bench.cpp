@@ -1,7 +1,10 @@
 // The store on a plant's worth of data: 100 000 processes and 10 000 000
 // samples. Times the process list's first view (the newest 50 processes in
-// date order with their names) and the samples of one 10 000-sample
-// process, each beside the same rows read by one bare SQL query.
+// date order with their names, in the user-mask identifier mode with two
+// named parts and two additional registers) and the samples of one
+// 10 000-sample process, each beside the same rows read by one bare SQL
+// query. The pairs are timed alternately in the same iterations; the
+// counter "ratio" is the store's time over the bare query's.
 //
 // The database is built once into $KWZ_BENCH_DIR (default
 // /tmp/kwz-store-bench) and reused by later runs. Run on demand:
@@ -12,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -96,6 +100,40 @@ void build(store::Database& db) {
                static_cast<long long>(kSamples), timer.elapsed() / 1000.0);
 }
 
+// The identifiers as the user-mask mode reads them: a product group (4
+// digits), a variant (2) and two additional registers (1 each).
+const QString kMask = QStringLiteral("AAAABB12");
+
+// Names for the mask's parts, added to a database built before the mode was
+// measured; idempotent.
+void prepareMaskMode(store::Database& db) {
+  if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pro_main WHERE ID_Mask <> ?"), {kMask}).toInt() == 0) return;
+  store::Transaction tx(db);
+  db.exec(QStringLiteral("UPDATE pro_main SET ID_Mask = ?"), {kMask});
+  for (int g = 1000; g <= 1007; ++g)
+    db.exec(QStringLiteral("INSERT OR REPLACE INTO pro_name (Id_procesu, Nazwaprocesu) VALUES (?, ?)"),
+            {QString::number(g), QStringLiteral("Grupa %1").arg(g)});
+  for (int v = 0; v < 100; ++v)
+    db.exec(QStringLiteral("INSERT OR REPLACE INTO pro_name (Id_procesu, Nazwaprocesu) VALUES (?, ?)"),
+            {QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')), QStringLiteral("Odmiana %1").arg(v)});
+  for (int d = 0; d < 10; ++d)
+    db.exec(QStringLiteral("INSERT OR REPLACE INTO t1 (ID, opis) VALUES (?, ?)"),
+            {QString::number(d), QStringLiteral("Osłonka %1").arg(d)});
+  for (int d = 0; d < 5; ++d)  // the other digits show as themselves
+    db.exec(QStringLiteral("INSERT OR REPLACE INTO t2 (ID, opis) VALUES (?, ?)"),
+            {QString::number(d), QStringLiteral("Linia %1").arg(d)});
+  tx.commit();
+}
+
+store::DataModuleOptions benchOptions(const QString& dir) {
+  store::DataModuleOptions o;
+  o.directory = dir;
+  o.askAdministratorPassword = false;
+  o.settings.setNumber(StationSettings::IdMode, 2);
+  o.settings.setText(StationSettings::UserIdMask, kMask);
+  return o;
+}
+
 struct Plant {
   std::unique_ptr<store::TDataModule1> dm;
   qint64 bigProcess = kProcesses / 2;
@@ -106,9 +144,7 @@ Plant& plant() {
     Plant out;
     const QString dir = benchDir();
     QDir().mkpath(dir);
-    store::DataModuleOptions o;
-    o.directory = dir;
-    o.askAdministratorPassword = false;
+    const store::DataModuleOptions o = benchOptions(dir);
     out.dm = std::make_unique<store::TDataModule1>(o);
     if (out.dm->database().scalar(QStringLiteral("SELECT COUNT(*) FROM pro_main")).toInt() != kProcesses) {
       out.dm.reset();
@@ -122,6 +158,7 @@ Plant& plant() {
       }
       out.dm = std::make_unique<store::TDataModule1>(o);
     }
+    prepareMaskMode(out.dm->database());
     return out;
   }();
   return p;
@@ -130,19 +167,91 @@ Plant& plant() {
 const QStringList kListColumns{QStringLiteral("Lp"),         QStringLiteral("DataGodzina"),
                                QStringLiteral("Id_procesu"), QStringLiteral("nazwa_procesu"),
                                QStringLiteral("NrProgramu"), QStringLiteral("Nazwa_sterownika"),
-                               QStringLiteral("KoniecDT")};
+                               QStringLiteral("KoniecDT"),   QStringLiteral("T1"),
+                               QStringLiteral("T2"),         QStringLiteral("T3"),
+                               QStringLiteral("T4"),         QStringLiteral("T5"),
+                               QStringLiteral("T6"),         QStringLiteral("T7")};
 
-// The process list's grid: rows counted, the newest 50 read with their
-// calculated names.
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The newest 50 processes with the names the list shows, by one query: the
+// controller's name, the two parts' names ("A   B" when they differ) and the
+// two registers' descriptions (the digit itself when there is none).
+void bareNewestProcesses(store::Database& db, benchmark::State& state) {
+  QSqlQuery q = db.exec(QStringLiteral(
+      "SELECT p.Lp, p.DataGodzina, p.Id_procesu, p.NrProgramu, l.NazwaSterow, p.KoniecDT, na.Nazwaprocesu, "
+      "nb.Nazwaprocesu, d1.opis, d2.opis, substr(p.Id_procesu, 7, 1), substr(p.Id_procesu, 8, 1) "
+      "FROM pro_main p LEFT JOIN logger l ON l.Id_numer = p.Id_sterownika "
+      "LEFT JOIN pro_name na ON na.Id_procesu = substr(p.Id_procesu, 1, 4) "
+      "LEFT JOIN pro_name nb ON nb.Id_procesu = substr(p.Id_procesu, 5, 2) "
+      "LEFT JOIN t1 d1 ON d1.ID = substr(p.Id_procesu, 7, 1) LEFT JOIN t2 d2 ON d2.ID = substr(p.Id_procesu, 8, 1) "
+      "ORDER BY p.DataGodzina DESC, p.Lp DESC LIMIT 50"));
+  int n = 0;
+  while (q.next()) {
+    for (int c = 0; c < 6; ++c) benchmark::DoNotOptimize(q.value(c).toString());
+    const QString a = q.value(6).toString(), b = q.value(7).toString();
+    benchmark::DoNotOptimize(a != b ? a + QStringLiteral("   ") + b : a);
+    benchmark::DoNotOptimize(q.value(8).isNull() ? q.value(10).toString() : q.value(8).toString());
+    benchmark::DoNotOptimize(q.value(9).isNull() ? q.value(11).toString() : q.value(9).toString());
+    ++n;
+  }
+  if (n != 50) state.SkipWithError("bare query did not give 50 rows");
+}
+
+void readNewest(store::DatasetModel& model) {
+  const int rows = model.rowCount();
+  for (int r = rows - 1; r >= rows - 50; --r)
+    for (int c = 0; c < kListColumns.size(); ++c) benchmark::DoNotOptimize(model.data(model.index(r, c)));
+}
+
+void reportRatio(benchmark::State& state, double storeMs, double bareMs) {
+  state.counters["ratio"] = bareMs > 0 ? storeMs / bareMs : 0;
+  state.counters["bare_ms"] = bareMs / static_cast<double>(state.iterations());
+}
+
+// The process list's grid as the window shows it again (the list reloaded,
+// nothing written since): rows counted and read are kept, the names of the
+// newest 50 made anew.
 void BM_NewestProcesses_Grid(benchmark::State& state) {
   auto& dm = *plant().dm;
   store::DatasetModel model(*dm.Tab_procmain, kListColumns);
+  readNewest(model);
+  double storeMs = 0, bareMs = 0;
   for (auto _ : state) {
+    auto t = Clock::now();
     model.reload();
-    const int rows = model.rowCount();
-    for (int r = rows - 1; r >= rows - 50; --r)
-      for (int c = 0; c < kListColumns.size(); ++c) benchmark::DoNotOptimize(model.data(model.index(r, c)));
+    readNewest(model);
+    const double ms = msSince(t);
+    state.SetIterationTime(ms / 1000);
+    storeMs += ms;
+    t = Clock::now();
+    bareNewestProcesses(dm.database(), state);
+    bareMs += msSince(t);
   }
+  reportRatio(state, storeMs, bareMs);
+}
+
+// The grid's first view: a new model, so the rows are counted and read.
+void BM_NewestProcesses_GridFirstView(benchmark::State& state) {
+  auto& dm = *plant().dm;
+  double storeMs = 0, bareMs = 0;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    {
+      store::DatasetModel model(*dm.Tab_procmain, kListColumns);
+      readNewest(model);
+    }
+    const double ms = msSince(t);
+    state.SetIterationTime(ms / 1000);
+    storeMs += ms;
+    t = Clock::now();
+    bareNewestProcesses(dm.database(), state);
+    bareMs += msSince(t);
+  }
+  reportRatio(state, storeMs, bareMs);
 }
 
 // The same through the table cursor: last record, then 49 back.
@@ -160,60 +269,61 @@ void BM_NewestProcesses_Cursor(benchmark::State& state) {
 
 void BM_NewestProcesses_BareSql(benchmark::State& state) {
   auto& db = plant().dm->database();
-  for (auto _ : state) {
-    QSqlQuery q = db.exec(QStringLiteral(
-        "SELECT p.Lp, p.DataGodzina, p.Id_procesu, n.Nazwaprocesu, p.NrProgramu, l.NazwaSterow, p.KoniecDT "
-        "FROM pro_main p LEFT JOIN logger l ON l.Id_numer = p.Id_sterownika "
-        "LEFT JOIN pro_name n ON n.Id_procesu = p.Id_procesu ORDER BY p.DataGodzina DESC, p.Lp DESC LIMIT 50"));
-    int n = 0;
-    while (q.next()) {
-      for (int c = 0; c < 7; ++c) benchmark::DoNotOptimize(q.value(c).toString());
-      ++n;
-    }
-    if (n != 50) state.SkipWithError("bare query did not give 50 rows");
-  }
+  for (auto _ : state) bareNewestProcesses(db, state);
 }
 
 // The samples grid of the process list: every stored field of the 10 000
 // samples of one process, through the detail table.
+void datasetSamples(store::TDataModule1& dm, const QStringList& fields, benchmark::State& state) {
+  dm.Tab_procmain->locate({QStringLiteral("Lp")}, {plant().bigProcess});
+  auto& samples = *dm.Tab_procdata;
+  int n = 0;
+  for (samples.first(); !samples.eof(); samples.next()) {
+    const store::Record r = samples.current();
+    for (const QString& f : fields) benchmark::DoNotOptimize(r.text(f));
+    ++n;
+  }
+  if (n != kBigProcessSamples) state.SkipWithError("wrong sample count");
+}
+
+void bareSamples(store::Database& db, benchmark::State& state) {
+  QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM pro_data WHERE Lp_main = ? ORDER BY Lp"), {plant().bigProcess});
+  int n = 0;
+  while (q.next()) {
+    for (int c = 0; c < 15; ++c) benchmark::DoNotOptimize(q.value(c).toString());
+    ++n;
+  }
+  if (n != kBigProcessSamples) state.SkipWithError("wrong sample count");
+}
+
 void BM_ProcessSamples_Dataset(benchmark::State& state) {
   auto& dm = *plant().dm;
-  auto& main = *dm.Tab_procmain;
-  auto& samples = *dm.Tab_procdata;
-  const QStringList fields = [&] {
-    QStringList f;
-    for (const auto& d : samples.definition().fields) f.append(d.name);
-    return f;
-  }();
+  QStringList fields;
+  for (const auto& d : dm.Tab_procdata->definition().fields) fields.append(d.name);
+  double storeMs = 0, bareMs = 0;
   for (auto _ : state) {
-    main.locate({QStringLiteral("Lp")}, {plant().bigProcess});
-    int n = 0;
-    for (samples.first(); !samples.eof(); samples.next()) {
-      const store::Record r = samples.current();
-      for (const QString& f : fields) benchmark::DoNotOptimize(r.text(f));
-      ++n;
-    }
-    if (n != kBigProcessSamples) state.SkipWithError("wrong sample count");
+    auto t = Clock::now();
+    datasetSamples(dm, fields, state);
+    const double ms = msSince(t);
+    state.SetIterationTime(ms / 1000);
+    storeMs += ms;
+    t = Clock::now();
+    bareSamples(dm.database(), state);
+    bareMs += msSince(t);
   }
+  reportRatio(state, storeMs, bareMs);
 }
 
 void BM_ProcessSamples_BareSql(benchmark::State& state) {
   auto& db = plant().dm->database();
-  for (auto _ : state) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM pro_data WHERE Lp_main = ? ORDER BY Lp"), {plant().bigProcess});
-    int n = 0;
-    while (q.next()) {
-      for (int c = 0; c < 15; ++c) benchmark::DoNotOptimize(q.value(c).toString());
-      ++n;
-    }
-    if (n != kBigProcessSamples) state.SkipWithError("wrong sample count");
-  }
+  for (auto _ : state) bareSamples(db, state);
 }
 
-BENCHMARK(BM_NewestProcesses_Grid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewestProcesses_Grid)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_NewestProcesses_GridFirstView)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_NewestProcesses_Cursor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NewestProcesses_BareSql)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProcessSamples_Dataset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessSamples_Dataset)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ProcessSamples_BareSql)->Unit(benchmark::kMillisecond);
 
 }  // namespace

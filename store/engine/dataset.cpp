@@ -10,6 +10,13 @@
 
 namespace store {
 
+QByteArray databaseChangeStamp(Database& db) {
+  QByteArray out;
+  db.each(QStringLiteral("SELECT total_changes(), (SELECT data_version FROM pragma_data_version)"), {},
+          [&](const QSqlQuery& q) { out = q.value(0).toByteArray() + ':' + q.value(1).toByteArray(); });
+  return out;
+}
+
 // ---------------------------------------------------------------- Record
 
 QVariant Record::value(const QString& field) const {
@@ -93,6 +100,19 @@ QString Record::displayText(const QString& field) const {
   const FieldDef* f = ds_.field(field);
   if (f && f->kind == FieldKind::Number) return QString::number(v.toDouble(), 'f', 1);
   return text(field);
+}
+
+QVariant Record::value(const FieldRef& f) const {
+  if (f.stored >= 0) return f.stored < row_.values.size() ? row_.values[f.stored] : QVariant();
+  if (f.calculated >= 0) return ds_.calculatedValue(row_, f.calculated);
+  return {};
+}
+
+QString Record::displayText(const FieldRef& f) const {
+  const QVariant v = value(f);
+  if (v.isNull()) return {};
+  if (f.kind == FieldKind::Number) return QString::number(v.toDouble(), 'f', 1);
+  return fieldText(f.kind, v);
 }
 
 // ---------------------------------------------------------------- Dataset
@@ -561,6 +581,14 @@ const FieldDef* Dataset::field(const QString& name) const {
   return nullptr;
 }
 
+FieldRef Dataset::fieldRef(const QString& name) const {
+  FieldRef r;
+  r.stored = storedIndex(name);
+  if (r.stored < 0) r.calculated = calculatedIndex(name);
+  if (const FieldDef* f = field(name)) r.kind = f->kind;
+  return r;
+}
+
 int Dataset::storedIndex(const QString& name) const {
   if (const auto it = exactIndex_.constFind(name); it != exactIndex_.constEnd()) return *it;
   return fieldIndex_.value(name.toLower(), -1);
@@ -578,6 +606,21 @@ QVariant Dataset::calculatedValue(const Row& row, int index) const {
     row.calculatedKnown[index] = true;
   }
   return row.calculated[index];
+}
+
+void Dataset::setCalculated(const Row& row, int index, QVariant value) const {
+  const int n = static_cast<int>(calculated_.size());
+  if (index < 0 || index >= n) return;
+  if (row.calculated.size() != n) {
+    row.calculated.fill(QVariant(), n);
+    row.calculatedKnown.fill(false, n);
+  }
+  row.calculated[index] = std::move(value);
+  row.calculatedKnown[index] = true;
+}
+
+void Dataset::calculateBatch(const std::vector<const Row*>& rows) const {
+  if (batch_ && !rows.empty()) batch_(*this, rows);
 }
 
 Record Dataset::current() const {
@@ -849,6 +892,14 @@ void Dataset::enableControls() {
     pendingChange_ = false;
     changed(Change::Data);
   }
+}
+
+QString Dataset::rowSetKey() const {
+  if (!active()) return {};
+  const Where w = where();
+  QStringList parts{table_, orderFields_.join(QLatin1Char(',')), w.sql};
+  for (const QVariant& b : w.binds) parts.append(QString::number(b.typeId()) + QLatin1Char(':') + b.toString());
+  return parts.join(QChar(0x1F));
 }
 
 std::vector<Row> Dataset::readRange(int offset, int count) {

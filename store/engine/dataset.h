@@ -19,6 +19,21 @@ namespace store {
 
 class Dataset;
 
+// Changes as soon as the database's rows may have changed for the calling
+// thread: a write by its own connection (counted in total_changes()) or a
+// commit by any other connection, of this process or another (data_version).
+// Caches of what was read keep as long as it stays the same.
+QByteArray databaseChangeStamp(Database& db);
+
+// A field found once by name, for readers that ask for the same fields of
+// many rows (a grid): stored position or calculated position, and its kind.
+struct FieldRef {
+  int stored = -1;
+  int calculated = -1;
+  FieldKind kind = FieldKind::Memo;
+  bool valid() const { return stored >= 0 || calculated >= 0; }
+};
+
 // One row as read from the table: its stored values in field order, the
 // engine's row id, and the calculated values once they were asked for.
 struct Row {
@@ -49,6 +64,9 @@ class Record {
   // The text a grid shows: numbers with one decimal, "yyyy-mm-dd hh:nn:ss",
   // "hh:nn:ss".
   QString displayText(const QString& field) const;
+  // The same for a field found beforehand (Dataset::fieldRef).
+  QVariant value(const FieldRef& field) const;
+  QString displayText(const FieldRef& field) const;
 
   const Dataset& dataset() const { return ds_; }
   qint64 rowid() const { return row_.rowid; }
@@ -104,6 +122,15 @@ class Dataset {
   bool filtered() const { return filtered_; }
 
   void addCalculatedField(const QString& name, FieldKind kind, Calculation fn);
+  // The calculated fields of many rows at once (a grid's window of rows),
+  // where one query for all of them costs less than one per row. It sets
+  // what it can with setCalculated; what it leaves is calculated row by row
+  // when read.
+  using BatchCalculation = std::function<void(const Dataset&, const std::vector<const Row*>&)>;
+  void setBatchCalculation(BatchCalculation fn) { batch_ = std::move(fn); }
+  bool hasBatchCalculation() const { return static_cast<bool>(batch_); }
+  void calculateBatch(const std::vector<const Row*>& rows) const;
+  void setCalculated(const Row& row, int index, QVariant value) const;
   // The fields the program expects; opening a table whose field of one of
   // these names is of another kind fails with "Field 'X' is not of the
   // expected type" (integer kinds count as one).
@@ -136,6 +163,7 @@ class Dataset {
   // Fields.
   QStringList fieldNames() const;  // stored, then calculated
   const FieldDef* field(const QString& name) const;
+  FieldRef fieldRef(const QString& name) const;  // not valid when there is no such field
   bool hasField(const QString& name) const { return field(name) != nullptr; }
   const TableDef& definition() const { return def_; }
   Record current() const;
@@ -170,6 +198,11 @@ class Dataset {
   void disableControls();
   void enableControls();
   bool controlsDisabled() const { return disabled_ > 0; }
+
+  // What decides which rows are seen and in what order (the master link's
+  // value, the filter, the order): equal keys over an unchanged database
+  // mean the same rows.
+  QString rowSetKey() const;
 
   // Random access for grids: `count` rows from position `offset`.
   std::vector<Row> readRange(int offset, int count);
@@ -224,6 +257,7 @@ class Dataset {
   QHash<QString, int> fieldIndex_;  // lower-case name -> position
   QHash<QString, int> exactIndex_;  // the stored spelling, found without lower-casing
   std::vector<Calculated> calculated_;
+  BatchCalculation batch_;
   QList<FieldDef> expected_;
   QHash<QString, int> calculatedIndex_;
   QString indexName_;

@@ -11,8 +11,14 @@ namespace store {
 
 // The grid model over a dataset: one row per record in the dataset's order,
 // one column per named field (calculated fields included). Rows are read in
-// windows as the grid asks for them and dropped when the data changes, so
-// only what is on screen is ever in memory.
+// windows as the grid asks for them, and the calculated fields of a window
+// in one batch when one of them is first shown.
+//
+// The rows read are kept across a reload while the database has not changed
+// since they were read (no write by this connection, no commit by any
+// other) and the dataset still selects the same rows; the calculated values
+// are dropped on every reload all the same, since what they are made of
+// (names, settings) may change outside the process table.
 class DatasetModel : public QAbstractTableModel {
  public:
   DatasetModel(Dataset& dataset, QStringList columns, QObject* parent = nullptr);
@@ -28,20 +34,35 @@ class DatasetModel : public QAbstractTableModel {
 
   // The model row of the dataset's current record, -1 without one.
   int currentRow() const;
-  // Forget what was read (the dataset tells the model itself when it changes).
+  // Reads the rows again when they may have changed; the calculated values
+  // always (the dataset tells the model itself when it changes).
   void reload();
 
   static constexpr int kWindow = 100;
+  // Rows whose calculated values are made together: about a screenful, so
+  // the rows in view are named without naming the whole window.
+  static constexpr int kBatch = 25;
 
  private:
-  const Row* rowAt(int row) const;
+  struct Window {
+    std::vector<Row> rows;
+    std::vector<bool> calculated;  // per batch of kBatch rows: its values were made
+  };
+  const Row* rowAt(int row, bool calculatedWanted) const;
+  QByteArray changeStamp() const;
+  void reset();
+  const FieldRef& ref(int column) const;
 
   Dataset& ds_;
   QStringList columns_;
   QStringList titles_;
+  mutable std::vector<FieldRef> refs_;  // the columns' fields, found when first read
   int listener_ = 0;
-  mutable std::map<int, std::vector<Row>> windows_;  // first row of a window -> its rows
+  mutable std::map<int, Window> windows_;  // first row of a window -> its rows
   mutable int count_ = -1;
+  // What the kept rows were read under.
+  mutable QString rowSetKey_;
+  mutable QByteArray stamp_;
 };
 
 }  // namespace store

@@ -15,6 +15,7 @@
 #include "store/engine/dataset.h"
 #include "store/module/namesource.h"
 #include "store/module/processfilter.h"
+#include "store/module/processnames.h"
 
 struct ExternalProduct;
 
@@ -131,8 +132,13 @@ class TDataModule1 {
   // On the windows' thread: Tab_LastProces shows tmp_proc as it is now.
   void refreshLastProcesses();
   void wireProcessEvents(Dataset& ds);
-  QString prefixOf(int monthCode);
-  QString maskPart(const QString& id, const QString& mask, QChar marker) const;
+  class DirectLookups;
+  // Lookups of one row, a query each.
+  std::unique_ptr<NameLookups> directLookups();
+  NameRuleSettings nameRuleSettings() const;
+  // The process names, controller names and register descriptions of a
+  // grid's rows, read with one query per table for all of them.
+  void calculateProcessBatch(const Dataset& ds, const std::vector<const Row*>& rows);
   std::unique_ptr<Dataset> table(const QString& name);
   std::vector<Dataset*> allTables();
 
@@ -146,6 +152,14 @@ class TDataModule1 {
   // tables: work for them from another thread is queued to it, and dropped
   // with the module.
   CallReceiver owner_;
+  // What the grids' batches looked up, kept while nothing in the database
+  // and none of the naming settings changed.
+  struct NameCache {
+    std::unique_ptr<BatchLookups> lookups;
+    QByteArray stamp;
+    NameRuleSettings settings;
+    const void* external = nullptr;
+  } nameCache_;
 };
 
 }  // namespace store

@@ -25,16 +25,70 @@ QVariant cycleTimeText(const Record& r, const QString& field, int bits) {
   return two(h) + QLatin1Char(':') + two(m);
 }
 
+QString controllerNameOf(NameLookups& lookups, const Record& r) {
+  const auto c = lookups.controller(r.asInt(QStringLiteral("Id_sterownika")));
+  return c ? c->name : QString();
+}
+
+QString processNameOf(NameLookups& lookups, const NameRuleSettings& settings, const Record& r) {
+  const auto start = r.asDateTime(QStringLiteral("DataGodzina"));
+  return processNameRule(lookups, settings, r.text(QStringLiteral("Id_procesu")), r.asInt(QStringLiteral("NrProgramu")),
+                         r.asInt(QStringLiteral("Id_sterownika")), start ? monthCode(*start) : 0,
+                         r.text(QStringLiteral("ID_Mask")))
+      .left(100);
+}
+
 }  // namespace
 
-// The run of identifier characters where the mask holds `marker`, from its
-// first occurrence for as long as the marker repeats.
-QString TDataModule1::maskPart(const QString& id, const QString& mask, QChar marker) const {
-  const int at = mask.indexOf(marker);
-  if (at < 0) return {};
-  int len = 0;
-  while (at + len < mask.size() && mask[at + len] == marker) ++len;
-  return id.mid(at, len);
+// The rule runs over all the rows with lookups that note what they do not
+// know; the noted keys are read a table at a time and the rule runs again.
+// Each round can only ask for what the previous answers made necessary (a
+// controller's option, a month's prefix), so a few rounds settle every row;
+// the values are set only from a round that asked for nothing new. What was
+// read serves the next batches until the database changes.
+void TDataModule1::calculateProcessBatch(const Dataset& ds, const std::vector<const Row*>& rows) {
+  const int nameIndex = ds.calculatedIndex(QStringLiteral("nazwa_procesu"));
+  const int controllerIndex = ds.calculatedIndex(QStringLiteral("Nazwa_sterownika"));
+  const NameRuleSettings settings = nameRuleSettings();
+  NameCache& cache = nameCache_;
+  const QByteArray stamp = databaseChangeStamp(*db_);
+  const void* external = nameSource.products();
+  if (!cache.lookups || cache.stamp != stamp || !(cache.settings == settings) || cache.external != external) {
+    cache.lookups = std::make_unique<BatchLookups>(*db_, nameSource);
+    cache.stamp = stamp;
+    cache.settings = settings;
+    cache.external = external;
+  }
+  BatchLookups& lookups = *cache.lookups;
+  const int perRow = settings.idMode == 2 ? 9 : 2;
+  std::vector<QString> values(rows.size() * perRow);
+  try {
+    for (int round = 0; round < 5; ++round) {
+      auto v = values.begin();
+      for (const Row* row : rows) {
+        const Record r(ds, *row);
+        *v++ = controllerNameOf(lookups, r);
+        *v++ = processNameOf(lookups, settings, r);
+        if (settings.idMode != 2) continue;
+        const QString id = r.text(QStringLiteral("Id_procesu")), mask = r.text(QStringLiteral("ID_Mask"));
+        for (int n = 1; n <= 7; ++n) *v++ = registerDescription(lookups, n, id, mask);
+      }
+      if (!lookups.pending()) {
+        v = values.begin();
+        for (const Row* row : rows) {
+          ds.setCalculated(*row, controllerIndex, *v++);
+          ds.setCalculated(*row, nameIndex, *v++);
+          for (int n = 1; n <= 7 && perRow == 9; ++n)
+            ds.setCalculated(*row, ds.calculatedIndex(QStringLiteral("T%1").arg(n)), *v++);
+        }
+        return;
+      }
+      lookups.resolve();
+    }
+  } catch (const StoreError&) {
+    // Left to the rows' own lookups, which show a failure as the rule says.
+    cache.lookups.reset();
+  }
 }
 
 void TDataModule1::wireCalculatedFields() {
@@ -50,28 +104,23 @@ void TDataModule1::wireCalculatedFields() {
 
   auto processFields = [this](Dataset& ds) {
     ds.addCalculatedField(QStringLiteral("Nazwa_sterownika"), FieldKind::Alpha, [this](const Record& r) {
-      return QVariant(ControllerField(r.asInt(QStringLiteral("id_sterownika")), QStringLiteral("nazwasterow")));
+      const auto lookups = directLookups();
+      return QVariant(controllerNameOf(*lookups, r));
     });
     ds.addCalculatedField(QStringLiteral("nazwa_procesu"), FieldKind::Alpha, [this](const Record& r) {
-      const auto start = r.asDateTime(QStringLiteral("DataGodzina"));
-      return QVariant(ProcessName(r.text(QStringLiteral("id_procesu")), r.asInt(QStringLiteral("nrProgramu")),
-                                  r.asInt(QStringLiteral("id_sterownika")), start ? monthCode(*start) : 0,
-                                  r.text(QStringLiteral("ID_Mask")))
-                          .left(100));
+      const auto lookups = directLookups();
+      return QVariant(processNameOf(*lookups, nameRuleSettings(), r));
     });
     for (int n = 1; n <= 7; ++n) {
       ds.addCalculatedField(QStringLiteral("T%1").arg(n), FieldKind::Alpha, [this, n](const Record& r) -> QVariant {
         if (idMode() != 2) return {};
-        QString mask = r.text(QStringLiteral("ID_Mask"));
-        if (mask.isEmpty()) mask = QStringLiteral("AAAAAAAA");
-        const QString part = maskPart(r.text(QStringLiteral("id_procesu")), mask, QChar(u'0' + n));
-        if (part.isEmpty()) return part;
-        const QVariant opis = db_->scalar(
-            QStringLiteral("SELECT \"opis\" FROM %1 WHERE \"ID\" = ?").arg(quoted(QStringLiteral("t%1").arg(n))),
-            {part});
-        return opis.isValid() ? opis.toString() : part;
+        const auto lookups = directLookups();
+        return registerDescription(*lookups, n, r.text(QStringLiteral("Id_procesu")),
+                                   r.text(QStringLiteral("ID_Mask")));
       });
     }
+    ds.setBatchCalculation(
+        [this](const Dataset& d, const std::vector<const Row*>& rows) { calculateProcessBatch(d, rows); });
   };
   processFields(*Tab_procmain);
   processFields(*onlineProcesses_);

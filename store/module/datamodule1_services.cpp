@@ -200,40 +200,48 @@ void TDataModule1::AttachSamples() {
   Tab_procmain->enableControls();
 }
 
-QString TDataModule1::prefixOf(int code) {
-  if (!nameSource.external()) return {};
-  const QVariant v = db_->scalar(QStringLiteral("SELECT \"Prefix\" FROM \"temp_id\" WHERE \"Rm\" = ?"), {code});
-  return v.isNull() || v.toInt() == 0 ? QString() : QString::number(v.toInt());
+// The lookups of one row: a query each, through the statements the
+// database keeps prepared.
+class TDataModule1::DirectLookups : public NameLookups {
+ public:
+  explicit DirectLookups(TDataModule1& dm) : dm_(dm) {}
+  std::optional<Controller> controller(int id) override {
+    std::optional<Controller> out;
+    dm_.db_->each(QStringLiteral("SELECT \"NazwaSterow\", \"Opcja1\" FROM \"logger\" WHERE \"Id_numer\" = ?"), {id},
+                  [&](const QSqlQuery& q) {
+                    out = Controller{q.value(0).toString(), q.value(1).toInt()};
+                  });
+    return out;
+  }
+  std::optional<QString> programName(int program) override {
+    const QVariant v = dm_.db_->scalar(
+        QStringLiteral("SELECT \"NAZWAPROCESU\" FROM \"pro_name_prog\" WHERE \"PROGRAM\" = ?"), {program});
+    return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
+  }
+  std::optional<QString> productName(const QString& key) override { return dm_.nameSource.lookup(*dm_.db_, key); }
+  int monthPrefix(int code) override {
+    return dm_.db_->scalar(QStringLiteral("SELECT \"Prefix\" FROM \"temp_id\" WHERE \"Rm\" = ?"), {code}).toInt();
+  }
+  std::optional<QString> description(int reg, const QString& id) override {
+    const QVariant v = dm_.db_->scalar(
+        QStringLiteral("SELECT \"opis\" FROM %1 WHERE \"ID\" = ?").arg(quoted(QStringLiteral("t%1").arg(reg))), {id});
+    return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
+  }
+
+ private:
+  TDataModule1& dm_;
+};
+
+std::unique_ptr<NameLookups> TDataModule1::directLookups() { return std::make_unique<DirectLookups>(*this); }
+
+NameRuleSettings TDataModule1::nameRuleSettings() const {
+  return {idMode(), options_.settings.flag(StationSettings::NameForId0000), nameSource.external()};
 }
 
 QString TDataModule1::ProcessName(const QString& productId, int program, int controller, int code,
                                   const QString& mask) {
-  try {
-    if (NameOptionOf(controller) != 0) {
-      const QVariant v = db_->scalar(
-          QStringLiteral("SELECT \"NAZWAPROCESU\" FROM \"pro_name_prog\" WHERE \"PROGRAM\" = ?"), {program});
-      return v.toString();
-    }
-    const int mode = idMode();
-    if (mode != 1 && mode != 2) return nameSource.lookup(*db_, productId).value_or(QString());
-    const QString prefix = prefixOf(code);
-    const QString previous = prefixOf((code & 0xFF) == 1 ? code - 245 : code - 1);
-    const QString a = mode == 1 ? productId.mid(0, 4) : maskPart(productId, mask, QLatin1Char('A'));
-    const QString b = mode == 1 ? productId.mid(4, 4) : maskPart(productId, mask, QLatin1Char('B'));
-    const bool name0000 = options_.settings.flag(StationSettings::NameForId0000);
-    auto nameOf = [&](const QString& x) -> QString {
-      if (x.isEmpty() || (x == QLatin1String("0000") && !name0000)) return {};
-      if (auto n = nameSource.lookup(*db_, prefix + x)) return *n;
-      if (previous != prefix)
-        if (auto n = nameSource.lookup(*db_, previous + x)) return *n;
-      return {};
-    };
-    const QString nameA = nameOf(a), nameB = nameOf(b);
-    const QString name = nameA != nameB ? nameA + QStringLiteral("   ") + nameB : nameA;
-    return name.trimmed();
-  } catch (const std::exception&) {
-    return QStringLiteral("*");
-  }
+  DirectLookups lookups(*this);
+  return processNameRule(lookups, nameRuleSettings(), productId, program, controller, code, mask);
 }
 
 }  // namespace store
