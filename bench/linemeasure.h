@@ -58,9 +58,12 @@ inline ExchangesSince exchangesSince(sim::Line& line, const std::vector<qsizetyp
 }
 
 // `line` carries the controller; `transaction` runs one measured pass on
-// the primary port 1 and returns its result code.
+// the primary port 1 and returns its result code. `warmUp`, when given, runs
+// once on the port before the measured passes (an identification that the
+// passes then rely on).
 inline void measureOverLine(benchmark::State& state, sim::Line& line, int protocol, double prescribedWaitsMs,
-                            const std::function<kwzlink::ResultCode(platform::SerialPort&)>& transaction) {
+                            const std::function<kwzlink::ResultCode(platform::SerialPort&)>& transaction,
+                            const std::function<void(platform::SerialPort&)>& warmUp = {}) {
   using namespace kwzlink;
   line.setLineSpeedEmulation(true);
   ControllerLink& link = ControllerLink::instance();
@@ -73,6 +76,7 @@ inline void measureOverLine(benchmark::State& state, sim::Line& line, int protoc
   platform::SerialPort& port = *link.ports.primary(1);
   port.open();
   link.protocol = protocol;
+  if (warmUp) warmUp(port);
 
   double wallMs = 0, lineMs = 0;
   std::int64_t exchanges = 0;

@@ -88,7 +88,7 @@ void BM_Poll(benchmark::State& state) {
   config.protocol = sim::Protocol::Block;
   line.add(config);
   controllers::TFrm_monitor& monitor = *station.monitor;
-  auto poll = [&monitor](platform::SerialPort&) {
+  auto poll = [&monitor](platform::SerialPort&) -> kwzlink::ResultCode {
     monitor.Timer1Timer();
     while (monitor.busy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     return monitor.monitorSlots().at(1).stored.result;
@@ -96,14 +96,7 @@ void BM_Poll(benchmark::State& state) {
   kwzlink::ControllerLink& link = kwzlink::ControllerLink::instance();
   link.identityCache.clear();
   // The first poll identifies the controller; the measured ones only read.
-  bench::measureOverLine(state, line, 1, controllers::TFrm_monitor::kStartPauseMs,
-                         [&, first = true](platform::SerialPort& port) mutable {
-                           if (first) {
-                             first = false;
-                             poll(port);
-                           }
-                           return poll(port);
-                         });
+  bench::measureOverLine(state, line, 1, controllers::TFrm_monitor::kStartPauseMs, poll, poll);
 }
 
 }  // namespace
