@@ -1,14 +1,26 @@
 // kwz processes / samples: the stored processes and their samples.
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cstdio>
 
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/verbs.h"
 #include "store/engine/recordjson.h"
+#include "store/module/csvexport.h"
 #include "store/module/toolaccess.h"
 
 namespace {
+
+// The same bytes a saved file holds, so `> plik.csv` gives that file.
+int outCsv(const store::CsvTable& table) {
+  std::fflush(stdout);
+  QFile out;
+  if (!out.open(stdout, QIODevice::WriteOnly) || out.write(store::csvBytes(table)) < 0 || !out.flush())
+    return cli::fail(QStringLiteral("Nie można zapisać na standardowe wyjście"));
+  return 0;
+}
 
 std::optional<DateTime> dateOption(cli::Options& opt, const QString& name, QString* error) {
   if (!opt.has(name)) return DateTime{};
@@ -21,7 +33,7 @@ int processes(const QStringList& args) {
   cli::Options opt(args,
                    {QStringLiteral("data"), QStringLiteral("controller"), QStringLiteral("from"), QStringLiteral("to"),
                     QStringLiteral("product"), QStringLiteral("program")},
-                   {QStringLiteral("json")});
+                   {QStringLiteral("json"), QStringLiteral("csv")});
   if (!opt.ok()) return cli::fail(opt.error(), 2);
   store::ProcessFilter filter;
   filter.controller = opt.number(QStringLiteral("controller"), 0, std::numeric_limits<int>::max(), 0).value_or(0);
@@ -40,6 +52,7 @@ int processes(const QStringList& args) {
   if (!dm) return cli::fail(error);
   dm->processFilter = filter;
   dm->applyProcessFilter();
+  if (opt.has(QStringLiteral("csv"))) return outCsv(store::processListCsv(*dm));
   store::Dataset& t = *dm->Tab_procmain;
   static const QStringList fields{QStringLiteral("Lp"),
                                   QStringLiteral("Id_sterownika"),
@@ -75,7 +88,8 @@ int processes(const QStringList& args) {
 }
 
 int samples(const QStringList& args) {
-  cli::Options opt(args, {QStringLiteral("data"), QStringLiteral("process")}, {QStringLiteral("json")});
+  cli::Options opt(args, {QStringLiteral("data"), QStringLiteral("process")},
+                   {QStringLiteral("json"), QStringLiteral("csv")});
   if (!opt.ok()) return cli::fail(opt.error(), 2);
   if (!opt.has(QStringLiteral("process"))) return cli::fail(QStringLiteral("podaj --process LP"), 2);
   const auto lp = opt.number(QStringLiteral("process"), 1, std::numeric_limits<int>::max());
@@ -83,6 +97,11 @@ int samples(const QStringList& args) {
   QString error;
   auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error, store::ToolAccess::ReadOnly);
   if (!dm) return cli::fail(error);
+  if (opt.has(QStringLiteral("csv"))) {
+    const auto table = store::processSamplesCsv(*dm, *lp);
+    if (!table) return cli::fail(QStringLiteral("Brak procesu nr %1").arg(*lp));
+    return outCsv(*table);
+  }
   store::Dataset samples(dm->database(), QStringLiteral("pro_data"));
   samples.setFilterCondition(QStringLiteral("\"Lp_main\" = ?"), {*lp});
   samples.setFiltered(true);
@@ -106,7 +125,8 @@ int samples(const QStringList& args) {
 
 KWZ_VERB(QStringLiteral("processes"),
          QStringLiteral(
-             "[--data KATALOG] [--controller ID] [--from DATA] [--to DATA] [--product ID] [--program N] [--json]"),
+             "[--data KATALOG] [--controller ID] [--from DATA] [--to DATA] [--product ID] [--program N] [--json | "
+             "--csv]"),
          QStringLiteral("procesy przechodzące przez filtr listy procesów, w kolejności dat"), processes);
-KWZ_VERB(QStringLiteral("samples"), QStringLiteral("[--data KATALOG] --process LP [--json]"),
+KWZ_VERB(QStringLiteral("samples"), QStringLiteral("[--data KATALOG] --process LP [--json | --csv]"),
          QStringLiteral("próbki procesu w kolejności Lp"), samples);

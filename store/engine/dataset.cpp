@@ -894,6 +894,11 @@ void Dataset::enableControls() {
   }
 }
 
+std::vector<Row> Dataset::readAfter(const Row* from, int count) {
+  checkActive();
+  return fetch(true, from, count);
+}
+
 QString Dataset::rowSetKey() const {
   if (!active()) return {};
   const Where w = where();

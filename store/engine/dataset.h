@@ -204,6 +204,11 @@ class Dataset {
   // mean the same rows.
   QString rowSetKey() const;
 
+  // Up to `count` rows after `from` (from the first row when null) in the
+  // current order, without moving the cursor: for readers of every row (an
+  // export), who go on from the last row they got.
+  std::vector<Row> readAfter(const Row* from, int count);
+
   // Random access for grids: `count` rows from position `offset`.
   std::vector<Row> readRange(int offset, int count);
   int addListener(Listener listener);

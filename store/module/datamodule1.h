@@ -116,6 +116,13 @@ class TDataModule1 {
   // thread), open, with the process events of Tab_procmain.
   std::unique_ptr<Dataset> newProcessTable();
 
+  // Tables of their own, for readers that must not move the windows' tables
+  // (an export): the processes passing processFilter in date order, with
+  // the list's calculated fields; the samples of one process in order, with
+  // theirs.
+  std::unique_ptr<Dataset> newProcessListTable();
+  std::unique_ptr<Dataset> newSampleTable(qint64 process);
+
   // The mask a new process gets in the station's identifier mode.
   QString newProcessMask() const;
   int idMode() const;
@@ -132,6 +139,8 @@ class TDataModule1 {
   // On the windows' thread: Tab_LastProces shows tmp_proc as it is now.
   void refreshLastProcesses();
   void wireProcessEvents(Dataset& ds);
+  void addProcessFields(Dataset& ds);
+  void addSampleFields(Dataset& ds, const std::function<int(const Record&)>& bitsOf);
   class DirectLookups;
   // Lookups of one row, a query each.
   std::unique_ptr<NameLookups> directLookups();

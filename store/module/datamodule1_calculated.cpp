@@ -102,7 +102,23 @@ void TDataModule1::wireCalculatedFields() {
     return QVariant(kwzlink::TypeDisplayName(r.text(QStringLiteral("TypSterow"))));
   });
 
-  auto processFields = [this](Dataset& ds) {
+  addProcessFields(*Tab_procmain);
+  addProcessFields(*onlineProcesses_);
+  // The flags of the sample's own process: the master's record when the
+  // table follows it, otherwise read once for the row.
+  auto bitsOf = [this](const Record& r) {
+    const qint64 lp = r.value(QStringLiteral("Lp_main")).toLongLong();
+    if (Tab_procmain->active() && !Tab_procmain->isEmpty() &&
+        Tab_procmain->value(QStringLiteral("Lp")).toLongLong() == lp)
+      return Tab_procmain->asInt(QStringLiteral("Bits"));
+    return db_->scalar(QStringLiteral("SELECT \"Bits\" FROM \"pro_main\" WHERE \"Lp\" = ?"), {lp}).toInt();
+  };
+  addSampleFields(*Tab_procdata, bitsOf);
+  addSampleFields(*onlineSamples_, bitsOf);
+}
+
+void TDataModule1::addProcessFields(Dataset& ds) {
+  {
     ds.addCalculatedField(QStringLiteral("Nazwa_sterownika"), FieldKind::Alpha, [this](const Record& r) {
       const auto lookups = directLookups();
       return QVariant(controllerNameOf(*lookups, r));
@@ -121,34 +137,45 @@ void TDataModule1::wireCalculatedFields() {
     }
     ds.setBatchCalculation(
         [this](const Dataset& d, const std::vector<const Row*>& rows) { calculateProcessBatch(d, rows); });
-  };
-  processFields(*Tab_procmain);
-  processFields(*onlineProcesses_);
+  }
+}
 
-  auto sampleFields = [this](Dataset& ds) {
+void TDataModule1::addSampleFields(Dataset& ds, const std::function<int(const Record&)>& bitsOf) {
+  {
     ds.addCalculatedField(QStringLiteral("nazwa_alarmu"), FieldKind::Alpha, [](const Record& r) {
       return QVariant(kwzlink::EventText(r.asInt(QStringLiteral("AlarmStatus"))).left(50));
     });
     ds.addCalculatedField(QStringLiteral("Temp_SmokeInt"), FieldKind::Number,
                           [](const Record& r) { return QVariant(r.asInt(QStringLiteral("Temp_Smoke")) * 0.1); });
-    // The flags of the sample's own process: the master's record when the
-    // table follows it, otherwise read once for the row.
-    auto bitsOf = [this](const Record& r) {
-      const qint64 lp = r.value(QStringLiteral("Lp_main")).toLongLong();
-      if (Tab_procmain->active() && !Tab_procmain->isEmpty() &&
-          Tab_procmain->value(QStringLiteral("Lp")).toLongLong() == lp)
-        return Tab_procmain->asInt(QStringLiteral("Bits"));
-      return db_->scalar(QStringLiteral("SELECT \"Bits\" FROM \"pro_main\" WHERE \"Lp\" = ?"), {lp}).toInt();
-    };
     ds.addCalculatedField(QStringLiteral("ZadCzasCykluStr"), FieldKind::Alpha, [bitsOf](const Record& r) {
       return cycleTimeText(r, QStringLiteral("ZadCzasCyklu"), bitsOf(r));
     });
     ds.addCalculatedField(QStringLiteral("CzasCykluStr"), FieldKind::Alpha, [bitsOf](const Record& r) {
       return cycleTimeText(r, QStringLiteral("CzasCyklu"), bitsOf(r));
     });
-  };
-  sampleFields(*Tab_procdata);
-  sampleFields(*onlineSamples_);
+  }
+}
+
+std::unique_ptr<Dataset> TDataModule1::newProcessListTable() {
+  auto ds = table(QStringLiteral("pro_main"));
+  ds->setIndexName(QStringLiteral("ind_data"));
+  addProcessFields(*ds);
+  const auto c = processFilter.condition();
+  ds->setFilterCondition(c.sql, c.binds);
+  ds->setFiltered(true);
+  ds->open();
+  return ds;
+}
+
+std::unique_ptr<Dataset> TDataModule1::newSampleTable(qint64 process) {
+  auto ds = table(QStringLiteral("pro_data"));
+  ds->setIndexName(QStringLiteral("Lp_main"));
+  const int bits = db_->scalar(QStringLiteral("SELECT \"Bits\" FROM \"pro_main\" WHERE \"Lp\" = ?"), {process}).toInt();
+  addSampleFields(*ds, [bits](const Record&) { return bits; });
+  ds->setFilterCondition(QStringLiteral("\"Lp_main\" = ?"), {process});
+  ds->setFiltered(true);
+  ds->open();
+  return ds;
 }
 
 }  // namespace store

@@ -168,6 +168,45 @@ TEST_F(KwzStoreCli, ProcessesThroughTheFilterAndTheirSamples) {
   EXPECT_TRUE(r.json().array().isEmpty());
 }
 
+TEST_F(KwzStoreCli, ProcessesAndSamplesAsCsv) {
+  ASSERT_EQ(kwz({QStringLiteral("db"), QStringLiteral("init")}).status, 0);
+  kwz({QStringLiteral("controller"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Wędzarnia")});
+  kwz({QStringLiteral("controller"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("K2")});
+  {
+    store::Database db(dir_.path(QStringLiteral("dane")));
+    db.exec(QStringLiteral("INSERT INTO pro_name VALUES ('12345678', 'Żeberka; pieczone')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO pro_main (Lp, Id_sterownika, DataGodzina, Id_procesu, NrProgramu, KoniecDT, ID_Mask) VALUES "
+        "(1, 1, '2024-03-01 08:00:00.000', '12345678', 3, '2024-03-01 12:30:00.000', 'AAAAAAAA'), "
+        "(2, 2, '2024-03-02 08:00:00.000', '87654321', 0, NULL, 'AAAAAAAA')"));
+    db.exec(
+        QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, NrCyklu, NrFazy, CzasCyklu, TempKomory, "
+                       "TempBatonu, Wilgotn, ZadCzasCyklu, AlarmStatus) VALUES "
+                       "(1, '2024-03-01 08:01:00.000', 1, 1, '00:01:00.000', 65.5, -300, 0, '01:30:00.000', 0)"));
+  }
+  // (The byte-order mark the output begins with is dropped by the decoding
+  // of kwz's output here; the export's own test reads it.)
+  KwzRun r = kwz({QStringLiteral("processes"), QStringLiteral("--csv")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, QStringLiteral("Lp;Data, godzina;ID wyrobu;Nazwa procesu;Program;Sterownik;Koniec procesu\r\n"
+                                  "1;2024-03-01 08:00:00;12345678;\"Żeberka; pieczone\";3;Wędzarnia;"
+                                  "2024-03-01 12:30:00\r\n"
+                                  "2;2024-03-02 08:00:00;87654321;;0;K2;\r\n"));
+  r = kwz({QStringLiteral("processes"), QStringLiteral("--csv"), QStringLiteral("--program"), QStringLiteral("0")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.count(QStringLiteral("\r\n")), 2) << "the filter's options hold";
+  EXPECT_TRUE(r.out.contains(QStringLiteral("\r\n2;"))) << r.out.toStdString();
+
+  r = kwz({QStringLiteral("samples"), QStringLiteral("--process"), QStringLiteral("1"), QStringLiteral("--csv")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, QStringLiteral("Data, godzina;Faza;Cykl;Czas C.;T.Batonu;T.Komory;Wilgotn.;Zad.czas.C;"
+                                  "Zad.T.Bat.;Zad.T.Kom.;Zad.Wilg.;Alarm\r\n"
+                                  "2024-03-01 08:01:00;1;1;00:01:00;;65,5;;01:30:00;;;;\r\n"));
+  r = kwz({QStringLiteral("samples"), QStringLiteral("--process"), QStringLiteral("9"), QStringLiteral("--csv")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.isEmpty());
+}
+
 }  // namespace
 
 namespace {
