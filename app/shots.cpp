@@ -22,6 +22,7 @@
 #include "common/dialogs.h"
 #include "common/stationsettings.h"
 #include "controllers/shots_controllers.h"
+#include "controllers/shots_monitor.h"
 #include "controllers/shots_reading.h"
 #include "shell/session.h"
 #include "shell/tform_lista_uzytkow.h"
@@ -221,6 +222,7 @@ int main(int argc, char** argv) {
     const auto picture = [](QWidget* window, const QString& name) { shoot(window, name); };
     controllers::shots::pictureControllerWindows(session, picture);
     controllers::shots::pictureReadingWindow(session, picture);
+    controllers::shots::pictureMonitor(session, picture);
   }
   return 0;
 }
