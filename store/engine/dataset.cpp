@@ -32,6 +32,28 @@ QString Record::text(const QString& field) const {
   return fieldText(f ? f->kind : FieldKind::Memo, value(field));
 }
 
+// Most stored numbers are tenths (of a degree, of a percent): those are
+// written directly, digit by digit, the way 'g' with 15 digits writes them,
+// which costs a good part of reading a process's samples otherwise. A double
+// that is the nearest to k / 10 prints as k / 10 in 15 digits, so the check
+// below is exact.
+QString numberText(double d) {
+  if (d != 0 && std::fabs(d) < 1e14) {
+    const double k = std::nearbyint(d * 10);
+    if (k / 10 == d) {
+      const qint64 n = static_cast<qint64>(k);
+      const qint64 whole = n / 10, tenth = std::llabs(n % 10);
+      QString s = n < 0 && whole == 0 ? QStringLiteral("-0") : QString::number(whole);
+      if (tenth != 0) {
+        s += QLatin1Char('.');
+        s += QLatin1Char(static_cast<char>('0' + tenth));
+      }
+      return s;
+    }
+  }
+  return QString::number(d, 'g', 15);
+}
+
 QString fieldText(FieldKind kind, const QVariant& v) {
   if (v.isNull()) return {};
   switch (kind) {
@@ -51,7 +73,7 @@ QString fieldText(FieldKind kind, const QVariant& v) {
       return t ? DateTime::fromMs(*t).timeText() : s;
     }
     case FieldKind::Number:
-      return QString::number(v.toDouble(), 'g', 15);
+      return numberText(v.toDouble());
     default:
       return v.toString();
   }
@@ -326,8 +348,9 @@ QString Dataset::keyset(bool after, const Row& from, QVariantList* binds) const 
 Row Dataset::readRow(const QSqlQuery& q) const {
   Row r;
   r.rowid = q.value(0).toLongLong();
-  r.values.resize(def_.fields.size());
-  for (int i = 0; i < def_.fields.size(); ++i) r.values[i] = q.value(i + 1);
+  const int n = static_cast<int>(def_.fields.size());
+  r.values.reserve(n);
+  for (int i = 0; i < n; ++i) r.values.append(q.value(i + 1));
   return r;
 }
 
@@ -351,6 +374,7 @@ std::vector<Row> Dataset::fetch(bool ascending, const Row* from, int limit, cons
   binds.append(limit);
   binds.append(offset);
   std::vector<Row> rows;
+  rows.reserve(static_cast<std::size_t>(std::clamp(limit, 0, kWindow)));
   db_.each(
       sql, binds, [&](const QSqlQuery& q) { rows.push_back(readRow(q)); }, def_.name);
   return rows;

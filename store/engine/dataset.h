@@ -46,6 +46,8 @@ struct Row {
 // A stored value as text: logical "True"/"False", date-times
 // "yyyy-mm-dd hh:nn:ss", times "hh:nn:ss"; null gives "".
 QString fieldText(FieldKind kind, const QVariant& value);
+// A number as fieldText writes it: 'g' with 15 significant digits.
+QString numberText(double value);
 
 // Read access to one row's fields, stored and calculated, by name (letter
 // case does not matter, as in the original tables).
