@@ -254,6 +254,29 @@ void BM_NewestProcesses_GridFirstView(benchmark::State& state) {
   reportRatio(state, storeMs, bareMs);
 }
 
+// The grid shown again after a write elsewhere in the database (one that
+// leaves the rows as they were): nothing kept can be trusted, so the rows
+// and every name are read anew.
+void BM_NewestProcesses_GridAfterWrite(benchmark::State& state) {
+  auto& dm = *plant().dm;
+  store::DatasetModel model(*dm.Tab_procmain, kListColumns);
+  readNewest(model);
+  double storeMs = 0, bareMs = 0;
+  for (auto _ : state) {
+    dm.database().exec(QStringLiteral("UPDATE pro_main SET Bits = Bits WHERE Lp = 1"));
+    auto t = Clock::now();
+    model.reload();
+    readNewest(model);
+    const double ms = msSince(t);
+    state.SetIterationTime(ms / 1000);
+    storeMs += ms;
+    t = Clock::now();
+    bareNewestProcesses(dm.database(), state);
+    bareMs += msSince(t);
+  }
+  reportRatio(state, storeMs, bareMs);
+}
+
 // The same through the table cursor: last record, then 49 back.
 void BM_NewestProcesses_Cursor(benchmark::State& state) {
   auto& t = *plant().dm->Tab_procmain;
@@ -321,6 +344,7 @@ void BM_ProcessSamples_BareSql(benchmark::State& state) {
 
 BENCHMARK(BM_NewestProcesses_Grid)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_NewestProcesses_GridFirstView)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_NewestProcesses_GridAfterWrite)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_NewestProcesses_Cursor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NewestProcesses_BareSql)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessSamples_Dataset)->Unit(benchmark::kMillisecond)->UseManualTime();

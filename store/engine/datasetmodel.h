@@ -38,10 +38,10 @@ class DatasetModel : public QAbstractTableModel {
   // always (the dataset tells the model itself when it changes).
   void reload();
 
-  static constexpr int kWindow = 100;
+  static constexpr int kWindow = 64;
   // Rows whose calculated values are made together: about a screenful, so
   // the rows in view are named without naming the whole window.
-  static constexpr int kBatch = 25;
+  static constexpr int kBatch = 32;
 
  private:
   struct Window {

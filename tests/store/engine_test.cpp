@@ -98,6 +98,11 @@ TEST_F(EngineTest, RandomAccessFromEitherEndMatchesTheOrder) {
   EXPECT_EQ(model.rowCount(), 700);
   EXPECT_EQ(model.data(model.index(699, 0)).toLongLong(), expected.last());
   EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("n%1").arg(expected.first()));
+  // Every row in its place across the model's windows, which are counted
+  // from the nearer end: read from the end back, as the list opens and is
+  // scrolled up, then forward in steps.
+  for (int r = 699; r >= 0; --r) ASSERT_EQ(model.data(model.index(r, 0)).toLongLong(), expected[r]) << r;
+  for (int r = 0; r < 700; r += 7) ASSERT_EQ(model.data(model.index(r, 0)).toLongLong(), expected[r]) << r;
   ASSERT_TRUE(ds.locate({QStringLiteral("Id")}, {expected[400]}));
   EXPECT_EQ(ds.recNo(), 401);
   EXPECT_EQ(model.currentRow(), 400);
