@@ -70,8 +70,8 @@ const Row* DatasetModel::rowAt(int row, bool calculatedWanted) const {
   if (row < 0 || row >= count) return nullptr;
   // Windows are counted from the nearer end, so the newest rows, where the
   // list opens, are one window whatever the number of rows.
-  const int start = row < count / 2 ? row - row % kWindow
-                                    : std::max(0, count - ((count - 1 - row) / kWindow + 1) * kWindow);
+  const int start =
+      row < count / 2 ? row - row % kWindow : std::max(0, count - ((count - 1 - row) / kWindow + 1) * kWindow);
   auto it = windows_.find(start);
   if (it == windows_.end()) {
     // Keep a handful of windows: enough for scrolling back and forth.
