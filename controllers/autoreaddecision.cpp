@@ -17,7 +17,8 @@ bool isPvx084r(const kwzlink::CurrentStateRecord& r) { return r.typeText == QStr
 
 }  // namespace
 
-bool AutoReadDecision(const kwzlink::CurrentStateRecord& fresh, kwzlink::CurrentStateRecord& stored, DateTime now) {
+bool AutoReadDecision(const kwzlink::CurrentStateRecord& fresh, kwzlink::CurrentStateRecord& stored, DateTime now,
+                      TdzDownloadMemory& tdz) {
   if (fresh.result != 0) return false;
   const std::int32_t w = fresh.writePos;
   const std::int32_t r = fresh.readPos;
@@ -27,7 +28,12 @@ bool AutoReadDecision(const kwzlink::CurrentStateRecord& fresh, kwzlink::Current
     // as new (the download reads them across the wrap).
     if (r < 0 || w < 0 || r >= kwzlink::kTdzPageCount || w >= kwzlink::kTdzPageCount) return false;
     const std::int32_t behind = (w - r + kwzlink::kTdzPageCount) % kwzlink::kTdzPageCount;
-    return behind > 0 && behind < kTdzMaxPages;
+    if (fresh.running) tdz.ranSince = true;
+    if (behind <= 0 || behind >= kTdzMaxPages) return false;
+    if (behind > 1 || tdz.writePage != w) return true;
+    // Only the write page, read at the last download: again once the
+    // process that was writing on it has ended.
+    return tdz.ranSince && !fresh.running;
   }
   if (isPvx084r(fresh) && !fresh.running) {
     const std::int32_t c = fresh.blockCount;
@@ -44,6 +50,11 @@ bool AutoReadDecision(const kwzlink::CurrentStateRecord& fresh, kwzlink::Current
   }
   const std::int64_t e = std::llabs(static_cast<std::int64_t>(w) - r);
   return fresh.running ? e > kRunningBacklog : e > 0;
+}
+
+void RememberTdzDownload(TdzDownloadMemory& tdz, const kwzlink::CurrentStateRecord& fresh) {
+  tdz.writePage = fresh.writePos;
+  tdz.ranSince = false;
 }
 
 void ForgetAutoReadMemory(kwzlink::CurrentStateRecord& stored) {

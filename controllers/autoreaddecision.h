@@ -1,9 +1,22 @@
 #pragma once
 
+#include <cstdint>
+
 #include "common/datetime.h"
 #include "link/currentstaterecord.h"
 
 namespace controllers {
+
+// What the monitor remembers of a tdz6000's last download: the write page
+// it was started at (-1: none yet) and whether a process has run since.
+// After a download the controller's read page stays one behind its write
+// page, because that page is still being filled and is read again next
+// time; so one page behind is fetched only when there is something new on
+// it: a new write page, or a process that ran and has ended since.
+struct TdzDownloadMemory {
+  std::int32_t writePage = -1;
+  bool ranSince = false;
+};
 
 // Whether the monitor downloads a controller's registrations now, from the
 // record just read (`fresh`). A pvx084r that stands idle is downloaded once
@@ -12,7 +25,11 @@ namespace controllers {
 // (`savedBlockCount`, and `firstSeen` as days since the DateTime epoch,
 // 0 = nothing remembered), which this updates. Every other type is judged
 // by its buffer's write and read positions alone.
-bool AutoReadDecision(const kwzlink::CurrentStateRecord& fresh, kwzlink::CurrentStateRecord& stored, DateTime now);
+bool AutoReadDecision(const kwzlink::CurrentStateRecord& fresh, kwzlink::CurrentStateRecord& stored, DateTime now,
+                      TdzDownloadMemory& tdz);
+
+// A download of the controller is being started from `fresh`.
+void RememberTdzDownload(TdzDownloadMemory& tdz, const kwzlink::CurrentStateRecord& fresh);
 
 // Forgets the pvx084r memory (after a download has been started, so the
 // next filling of the buffer is judged afresh).

@@ -57,6 +57,7 @@ void MonitorSlots::rebuild(store::TDataModule1& dm) {
       s.onlineProcess = old.onlineProcess;
       s.onlineProgram = old.onlineProgram;
       s.lastSample = old.lastSample;
+      s.tdzDownload = old.tdzDownload;
       s.stored.firstSeen = old.stored.firstSeen;
       s.stored.savedBlockCount = old.stored.savedBlockCount;
       break;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/datetime.h"
+#include "controllers/autoreaddecision.h"
 #include "link/currentstaterecord.h"
 
 namespace store {
@@ -29,6 +30,7 @@ struct MonitorSlot {
   qint64 onlineProcess = 0;
   int onlineProgram = 0;
   DateTime lastSample;
+  TdzDownloadMemory tdzDownload;  // follows the controller, like the on-line process
   // The last read of the controller, with the two items the monitor owns
   // (first-seen time and saved block count of the automatic download).
   kwzlink::CurrentStateRecord stored;

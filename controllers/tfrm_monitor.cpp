@@ -297,8 +297,13 @@ void TFrm_monitor::startRead() {
 
 void TFrm_monitor::workerEnded(kwzlink::TWatekRs* worker, int id, bool download) {
   if (worker_ == worker) worker_ = nullptr;
-  // The download's worker no longer writes its block.
-  if (download) downloadBlock_.reset();
+  // The download's worker no longer writes its block. A failed download
+  // took nothing: the tdz6000's page is not counted as read.
+  if (download) {
+    if (downloadBlock_ && downloadBlock_->result != 0)
+      if (const int slot = slots_.slotOfId(id)) slots_.at(slot).tdzDownload = {};
+    downloadBlock_.reset();
+  }
   complete(id);
   if (busy_ > 0) --busy_;
 }
@@ -341,8 +346,12 @@ void TFrm_monitor::complete(int id) {
     return;
   }
   if (session_.backupRunning) return;
-  CurrentStateRecord unslotted;  // a controller beyond the 128th keeps no memory
-  if (!AutoReadDecision(shared, slot != 0 ? slots_.at(slot).stored : unslotted, now)) return;
+  // A controller beyond the 128th keeps no memory.
+  CurrentStateRecord unslotted;
+  TdzDownloadMemory unslottedTdz;
+  if (!AutoReadDecision(shared, slot != 0 ? slots_.at(slot).stored : unslotted, now,
+                        slot != 0 ? slots_.at(slot).tdzDownload : unslottedTdz))
+    return;
   startDownload(id, slot);
 }
 
@@ -357,7 +366,10 @@ void TFrm_monitor::startDownload(int id, int slot) {
   shared.readPos = 0;
   // The buffer is emptied by this download: its next filling is judged
   // afresh, so a pvx084r is fetched again when its count stands once more.
-  if (slot != 0) ForgetAutoReadMemory(slots_.at(slot).stored);
+  if (slot != 0) {
+    ForgetAutoReadMemory(slots_.at(slot).stored);
+    RememberTdzDownload(slots_.at(slot).tdzDownload, *downloadBlock_);
+  }
   const kwzlink::CurrentController& c = link.Current;
   auto* worker = new kwzlink::TWatekRs(true, this, reinterpret_cast<std::intptr_t>(downloadBlock_.get()),
                                        kwzlink::command::Download, c.port, c.address, c.speed, c.protocol);

@@ -74,9 +74,48 @@ TEST(AutoReadDecisionTest, EveryTypeAndItsMemory) {
     CurrentStateRecord stored;
     stored.savedBlockCount = k.savedIn;
     stored.firstSeen = k.seenIn;
-    EXPECT_EQ(AutoReadDecision(fresh, stored, now), k.download);
+    controllers::TdzDownloadMemory tdz;
+    EXPECT_EQ(AutoReadDecision(fresh, stored, now, tdz), k.download);
     EXPECT_EQ(stored.savedBlockCount, k.savedOut);
     EXPECT_DOUBLE_EQ(stored.firstSeen, k.seenOut);
+  }
+}
+
+// After a download the read page stays one behind the write page (that page
+// is read again next time): one page behind is fetched again only when there
+// is something new on it, so the chamber is not downloaded at every poll.
+TEST(AutoReadDecisionTest, ATdz6000OnePageBehindIsFetchedOnlyForSomethingNew) {
+  const DateTime now = DateTime::fromParts(2024, 3, 1, 12, 0).value();
+  const struct Case {
+    const char* what;
+    bool running;
+    int w, r;
+    int memoryPage;  // -1: no download remembered
+    bool ranSince;
+    bool download;
+    bool ranSinceOut;
+  } cases[] = {
+      {"no download remembered", false, 11, 10, -1, false, true, false},
+      {"the write page taken, nothing ran since", false, 11, 10, 11, false, false, false},
+      {"the write page taken, a process writes on it", true, 11, 10, 11, false, false, true},
+      {"the write page taken, a process ran and ended", false, 11, 10, 11, true, true, true},
+      {"a new write page since", false, 12, 11, 11, false, true, false},
+      {"two pages behind", false, 12, 10, 12, false, true, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CurrentStateRecord fresh;
+    fresh.typeText = kTdz;
+    fresh.running = k.running;
+    fresh.writePos = k.w;
+    fresh.readPos = k.r;
+    CurrentStateRecord stored;
+    controllers::TdzDownloadMemory tdz{k.memoryPage, k.ranSince};
+    EXPECT_EQ(AutoReadDecision(fresh, stored, now, tdz), k.download);
+    EXPECT_EQ(tdz.ranSince, k.ranSinceOut);
+    controllers::RememberTdzDownload(tdz, fresh);
+    fresh.readPos = k.w - 1;  // where the download leaves it
+    EXPECT_FALSE(AutoReadDecision(fresh, stored, now, tdz)) << "polled again right after its download";
   }
 }
 
