@@ -277,6 +277,37 @@ void BM_NewestProcesses_GridAfterWrite(benchmark::State& state) {
   reportRatio(state, storeMs, bareMs);
 }
 
+// What the window must do within a frame or two (16 ms each): a filter
+// applied and the list shown at its newest rows, then scrolled to its
+// oldest.
+void BM_ProcessList_FilterNewestOldest(benchmark::State& state) {
+  auto& dm = *plant().dm;
+  store::DatasetModel model(*dm.Tab_procmain, kListColumns);
+  for (auto _ : state) {
+    dm.processFilter.reset();
+    dm.processFilter.active = true;
+    switch (state.range(0)) {
+      case 0:
+        dm.processFilter.productId = QStringLiteral("10000370");
+        break;
+      case 1:
+        dm.processFilter.controller = 5;
+        break;
+      default:
+        dm.processFilter.from = DateTime::fromParts(2020, 6, 1).value();
+        dm.processFilter.to = DateTime::fromParts(2020, 6, 30).value();
+    }
+    dm.applyProcessFilter();
+    const int rows = model.rowCount();
+    for (int r : {rows - 1, 0})
+      for (int k = 0; k < std::min(rows, 50); ++k)
+        for (int c = 0; c < kListColumns.size(); ++c)
+          benchmark::DoNotOptimize(model.data(model.index(r == 0 ? k : r - k, c)));
+  }
+  dm.processFilter.reset();
+  dm.applyProcessFilter();
+}
+
 // The same through the table cursor: last record, then 49 back.
 void BM_NewestProcesses_Cursor(benchmark::State& state) {
   auto& t = *plant().dm->Tab_procmain;
@@ -345,6 +376,8 @@ void BM_ProcessSamples_BareSql(benchmark::State& state) {
 BENCHMARK(BM_NewestProcesses_Grid)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_NewestProcesses_GridFirstView)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_NewestProcesses_GridAfterWrite)->Unit(benchmark::kMillisecond)->UseManualTime();
+// 0: one product, 1: one controller, 2: one month.
+BENCHMARK(BM_ProcessList_FilterNewestOldest)->Unit(benchmark::kMillisecond)->DenseRange(0, 2);
 BENCHMARK(BM_NewestProcesses_Cursor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NewestProcesses_BareSql)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessSamples_Dataset)->Unit(benchmark::kMillisecond)->UseManualTime();
