@@ -116,6 +116,8 @@ class TMainForm : public QMainWindow {
   void dailyBackup();
   // As the button, but a failure goes to the caller (the tick reports it).
   void openMonitor();
+  // The desktop session ends: the window up over this one, else this one.
+  void closeForSessionEnd();
   void applySerialOptions();
   bool administrator() const;
   // Runs a button's or item's action; a failure is shown, never thrown

@@ -1,4 +1,6 @@
 // The housekeeping timer of the main window.
+#include <QApplication>
+#include <QDialog>
 #include <QTimer>
 
 #include "common/clock.h"
@@ -20,29 +22,56 @@ const std::int64_t kBackupRepeatMs = DateTime::daysToMs(0.0007);
 }  // namespace
 
 void TMainForm::TimerMainWolnyTimer() {
-  // A backup or the monitor may run an event loop of its own, where the
-  // timer goes on ticking; that tick must not start the same work again.
+  // A backup runs an event loop of its own, where the timer goes on
+  // ticking; that tick must not start the backup again, nor close the
+  // program under it.
   if (inTick_) return;
-  inTick_ = true;
-  struct Leave {
-    bool& flag;
-    ~Leave() { flag = false; }
-  } leave{inTick_};
+  bool openMonitorNow = false;
+  {
+    inTick_ = true;
+    struct Leave {
+      bool& flag;
+      ~Leave() { flag = false; }
+    } leave{inTick_};
+    try {
+      if (session_.endOfSession) {
+        closeForSessionEnd();
+        return;
+      }
+      if (!session_.dataModule) return;
+      StationSettings& settings = session_.dataModule->settings();
+      if (!busy() && settings.flag(StationSettings::OpenMonitorAtNextTick)) {
+        settings.setNumber(StationSettings::OpenMonitorAtNextTick, 0);
+        openMonitorNow = true;
+      }
+      dailyBackup();
+    } catch (...) {
+      Dialogs::current().error(QStringLiteral("Main form - timer error"));
+    }
+  }
+  // The monitor stays up for hours in its own event loop: opened outside the
+  // tick, so that the ticks inside that loop still make the daily backup and
+  // still see the end of the session.
+  if (!openMonitorNow) return;
   try {
-    if (session_.endOfSession) {
-      close();
-      return;
-    }
-    if (!session_.dataModule) return;
-    StationSettings& settings = session_.dataModule->settings();
-    if (!busy() && settings.flag(StationSettings::OpenMonitorAtNextTick)) {
-      settings.setNumber(StationSettings::OpenMonitorAtNextTick, 0);
-      openMonitor();
-    }
-    dailyBackup();
+    openMonitor();
   } catch (...) {
     Dialogs::current().error(QStringLiteral("Main form - timer error"));
   }
+}
+
+void TMainForm::closeForSessionEnd() {
+  // A window up over this one (the monitor above all) goes first, as if its
+  // user closed it; the monitor may first wait for a read under way, so the
+  // main window closes at a later tick, once nothing is up over it.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+    return;
+  }
+  close();
 }
 
 void TMainForm::dailyBackup() {

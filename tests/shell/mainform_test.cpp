@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
@@ -599,3 +600,27 @@ TEST(AboutBox, TextsAndTheContactMailAddress) {
 }
 
 }  // namespace
+
+// The monitor opened by the timer stays up for hours in its own event loop:
+// the ticks that come inside that loop still see the end of the session,
+// close the monitor first and then the main window.
+TEST_F(MainFormTest, TheEndOfTheSessionClosesAMonitorOpenedByTheTimer) {
+  addController();
+  auto f = form();
+  f->showForLevel();
+  bool monitorClosed = false;
+  windows_.add(Window::Monitor, [&](QWidget* owner, int) {
+    QDialog monitor(owner);
+    monitor.setModal(true);
+    monitor.show();
+    session_.endOfSession = true;
+    f->TimerMainWolnyTimer();  // a tick inside the monitor's loop
+    monitorClosed = !monitor.isVisible();
+    EXPECT_TRUE(f->isVisible()) << "the main window waits for the window over it";
+  });
+  settings().setNumber(S::OpenMonitorAtNextTick, 1);
+  f->TimerMainWolnyTimer();
+  EXPECT_TRUE(monitorClosed);
+  f->TimerMainWolnyTimer();
+  EXPECT_FALSE(f->isVisible());
+}
