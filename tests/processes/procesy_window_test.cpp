@@ -1,0 +1,470 @@
+// The process list offscreen: the filter and its window, the sample
+// columns per controller type, hidden values, deletion, notes, the layout
+// file and CSV export.
+#include <QCoreApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTextEdit>
+
+#include "common/postedmessage.h"
+#include "processes/tform_filtr_procesow.h"
+#include "processes/tfrm_procesy.h"
+#include "processes/tfrm_uwagi.h"
+#include "shell/session.h"
+#include "store/engine/datasetmodel.h"
+#include "tests/store/storefixture.h"
+#include "tests/support/testdirs.h"
+
+namespace {
+
+using processes::TForm_Filtr_procesow;
+using processes::TFrm_procesy;
+using processes::TFrm_Uwagi;
+
+class ProcessListTest : public store_testing::ModuleTest {
+ protected:
+  ProcessListTest() { open(); }
+
+  TFrm_procesy& window(bool administrator = true) {
+    w_.reset();
+    session_.startupDirectory = dir_.path();
+    session_.dataModule = &dm();
+    session_.administrator = administrator;
+    session_.level = administrator ? shell::kAdministrator : shell::kOperator;
+    w_ = std::make_unique<TFrm_procesy>(session_);
+    w_->prepare();
+    return *w_;
+  }
+
+  // The Lp column of the upper grid, top to bottom.
+  QStringList listed() const {
+    QStringList out;
+    auto* m = w_->processGrid()->model();
+    for (int r = 0; r < m->rowCount(); ++r) out.append(m->data(m->index(r, 0)).toString());
+    return out;
+  }
+
+  void sample(qint64 process, double chamber, double core, int humidity, int smoke = 0) {
+    dm().database().exec(
+        QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, NrCyklu, NrFazy, CzasCyklu, TempKomory, "
+                       "TempBatonu, Wilgotn, ZadTempKomory, ZadTempBatonu, ZadWilgotn, ZadCzasCyklu, AlarmStatus, "
+                       "Temp_Smoke) VALUES (?, '2024-03-01 10:00:00.000', 2, 1, '00:05:00.000', ?, ?, ?, 80, 70, 0, "
+                       "'01:30:00.000', 0, ?)"),
+        {process, chamber, core, humidity, smoke});
+  }
+
+  // The grid's cursor to `row`, and the message the move posts delivered.
+  void pointAt(int row) {
+    auto* g = w_->processGrid();
+    g->setCurrentIndex(g->model()->index(row, 0));
+    QCoreApplication::sendPostedEvents(w_.get(), PostedMessage::eventType());
+  }
+
+  QStringList sampleTitles() const {
+    QStringList out;
+    auto* g = w_->sampleGrid();
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+      if (!g->isColumnHidden(c)) out.append(g->model()->headerData(c, Qt::Horizontal).toString());
+    return out;
+  }
+
+  shell::Session session_;
+  std::unique_ptr<TFrm_procesy> w_;
+};
+
+struct FilterCase {
+  const char* what;
+  const char* from;
+  const char* to;
+  const char* product;
+  const char* program;
+  QStringList expected;  // product IDs accepted, in date order
+};
+
+TEST_F(ProcessListTest, FilterWindowCriteriaSelectTheRightProcesses) {
+  const int c = addController(QStringLiteral("Wędzarnia 1"));
+  addProcess(c, at(2024, 2, 29, 23, 59), QStringLiteral("11111111"), 0);
+  addProcess(c, at(2024, 3, 1, 0, 0), QStringLiteral("1234"), 5);
+  addProcess(c, at(2024, 3, 1, 23, 59), QStringLiteral("12345678"), 0);
+  addProcess(c, at(2024, 3, 2, 0, 0), QStringLiteral("22222222"), 12);
+  const FilterCase cases[] = {
+      {"one whole day", "2024-03-01", "2024-03-01", "", "", {"1234", "12345678"}},
+      {"open from-date", "", "2024-03-01", "", "", {"11111111", "1234", "12345678"}},
+      {"open to-date", "2024-03-01", "", "", "", {"1234", "12345678", "22222222"}},
+      {"whole product ID", "", "", "1234", "", {"1234"}},
+      {"program 0 is a criterion", "", "", "", "0", {"11111111", "12345678"}},
+      {"empty program is any", "", "", "", "", {"11111111", "1234", "12345678", "22222222"}},
+  };
+  TFrm_procesy& w = window();
+  for (const FilterCase& fc : cases) {
+    SCOPED_TRACE(fc.what);
+    w.runFilter = [&](TForm_Filtr_procesow& f) {
+      f.fromEdit()->setText(QString::fromUtf8(fc.from));
+      f.toEdit()->setText(QString::fromUtf8(fc.to));
+      f.productEdit()->setText(QString::fromUtf8(fc.product));
+      f.programEdit()->setText(QString::fromUtf8(fc.program));
+      f.findChild<QPushButton*>(QStringLiteral("Button_Filtr"))->click();
+    };
+    w.openFilter();
+    EXPECT_TRUE(dm().processFilter.active);
+    QStringList ids;
+    auto* m = w.processGrid()->model();
+    for (int r = 0; r < m->rowCount(); ++r) ids.append(m->data(m->index(r, 2)).toString());
+    EXPECT_EQ(ids, fc.expected);
+    EXPECT_EQ(w.gridColour(), TFrm_procesy::kFilterColour);
+    EXPECT_EQ(w.processColumnColour(1), TFrm_procesy::kOrderColour) << "listed by date";
+    EXPECT_EQ(w.processColumnColour(0), TFrm_procesy::kFilterColour);
+  }
+}
+
+TEST_F(ProcessListTest, FilterWindowClosingDecidesTheActiveState) {
+  const int c = addController(QStringLiteral("K1"));
+  addProcess(c, at(2024, 3, 1, 8), QStringLiteral("1"));
+  addProcess(c, at(2024, 3, 5, 8), QStringLiteral("2"));
+  TFrm_procesy& w = window();
+  TForm_Filtr_procesow* dialog = w.findChild<TForm_Filtr_procesow*>(QStringLiteral("Form_Filtr_procesow"));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Filtruj listę procesów"));
+
+  // The title bar's button after changing a date: new criteria, still off.
+  w.runFilter = [](TForm_Filtr_procesow& f) {
+    EXPECT_EQ(f.programEdit()->text(), QString()) << "no program shows empty";
+    f.fromEdit()->setText(QStringLiteral("2024-03-05"));
+    f.close();
+  };
+  w.openFilter();
+  EXPECT_FALSE(dm().processFilter.active);
+  EXPECT_EQ(dm().processFilter.from, at(2024, 3, 5));
+  EXPECT_EQ(listed().size(), 2);
+  EXPECT_EQ(w.gridColour(), QColor(Qt::white));
+
+  // Switched on, then the title bar again: stays on with the new date.
+  w.runFilter = [](TForm_Filtr_procesow& f) { f.acceptFilter(); };
+  w.openFilter();
+  EXPECT_EQ(listed(), QStringList{QStringLiteral("2")});
+  w.runFilter = [](TForm_Filtr_procesow& f) {
+    EXPECT_EQ(f.fromEdit()->text(), QStringLiteral("2024-03-05")) << "the stored criteria are shown";
+    f.fromEdit()->setText(QString());
+    f.toEdit()->setText(QStringLiteral("2024-03-01"));
+    f.close();
+  };
+  w.openFilter();
+  EXPECT_TRUE(dm().processFilter.active);
+  EXPECT_EQ(listed(), QStringList{QStringLiteral("1")});
+
+  // "&Wyłącz filtr": off, criteria back to any.
+  w.runFilter = [](TForm_Filtr_procesow& f) { f.findChild<QPushButton*>(QStringLiteral("Button_Wylacz"))->click(); };
+  w.openFilter();
+  EXPECT_FALSE(dm().processFilter.active);
+  EXPECT_TRUE(dm().processFilter.to.isZero());
+  EXPECT_EQ(dm().processFilter.program, -1);
+  EXPECT_EQ(listed().size(), 2);
+}
+
+TEST_F(ProcessListTest, FilterFieldsTakeOnlyDigitsUpToTheirLength) {
+  TForm_Filtr_procesow f;
+  struct {
+    QLineEdit* edit;
+    const char* typed;
+    const char* kept;
+  } const cases[] = {{f.productEdit(), "123456789", "12345678"},
+                     {f.productEdit(), "12a4", "124"},
+                     {f.programEdit(), "1000", "100"},
+                     {f.programEdit(), "-1", "1"}};
+  for (const auto& c : cases) {
+    c.edit->clear();
+    // Typed one character at a time, as the validator sees keys.
+    for (QChar ch : QString::fromUtf8(c.typed)) {
+      QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      QCoreApplication::sendEvent(c.edit, &key);
+    }
+    EXPECT_EQ(c.edit->text(), QString::fromUtf8(c.kept)) << c.typed;
+  }
+}
+
+TEST_F(ProcessListTest, ControllerChoiceNarrowsTheListAndSetsTheColumns) {
+  const int a = addController(QStringLiteral("Suszarnia"), QStringLiteral("typ: pv900kor"));
+  const int b = addController(QStringLiteral("Wędzarnia"), QStringLiteral("typ: pvx372"));
+  const qint64 p1 = addProcess(a, at(2024, 3, 1));
+  addProcess(b, at(2024, 3, 2));
+  TFrm_procesy& w = window();
+  EXPECT_EQ(w.controllerChoices(),
+            (QStringList{QStringLiteral("< Wszystkie >"), QStringLiteral("Suszarnia"), QStringLiteral("Wędzarnia")}));
+  w.chooseController(1);
+  EXPECT_EQ(listed(), QStringList{QString::number(p1)});
+  EXPECT_EQ(sampleTitles().value(4), QStringLiteral("Wilg.Drew"));
+  EXPECT_EQ(w.gridColour(), QColor(Qt::white)) << "the controller alone is no active filter";
+  // Every opening starts from all controllers again.
+  w.prepare();
+  EXPECT_EQ(dm().processFilter.controller, 0);
+  EXPECT_EQ(listed().size(), 2);
+}
+
+TEST_F(ProcessListTest, SampleColumnsFollowTheTypeUnderTheCursor) {
+  StationSettings s;
+  s.setText(StationSettings::SmokeLabel, QStringLiteral("Dym"));
+  open(s);
+  const int wood = addController(QStringLiteral("Suszarnia"), QStringLiteral("typ: pv900kor"));
+  const int unknown = addController(QStringLiteral("Stara"), QStringLiteral("TYP: xyz"));
+  const int tdz = addController(QStringLiteral("TDZ"), QStringLiteral("tdz6000"));
+  addProcess(wood, at(2024, 3, 1));
+  addProcess(unknown, at(2024, 3, 2));
+  addProcess(tdz, at(2024, 3, 3));
+  TFrm_procesy& w = window();
+
+  auto titlesOf = [](const store::SampleColumns& row) {
+    QStringList out;
+    for (const auto& c : row)
+      if (c.shown()) out.append(c.title);
+    return out;
+  };
+  EXPECT_EQ(sampleTitles(), titlesOf(store::sampleColumns(11, QStringLiteral("Dym"))))
+      << "opened on the newest process, a tdz6000 with its smoke column";
+  EXPECT_TRUE(sampleTitles().contains(QStringLiteral("Dym")));
+  pointAt(0);
+  EXPECT_EQ(sampleTitles(), titlesOf(store::sampleColumns(7)));
+  pointAt(1);
+  EXPECT_EQ(sampleTitles(), titlesOf(store::sampleColumns(1))) << "an unknown type takes type 1's row";
+  EXPECT_EQ(w.sampleGrid()->columnWidth(12), store::sampleColumns(1)[12].width);
+}
+
+TEST_F(ProcessListTest, HiddenSampleValuesAreLeftOutOfTheGrid) {
+  const int c = addController(QStringLiteral("K1"), QStringLiteral("typ: pvx5300"));
+  const qint64 p = addProcess(c, at(2024, 3, 1));
+  sample(p, -300, 0, 0);  // chamber absent, core zero, humidity zero
+  sample(p, 65.5, -300, 45);
+  TFrm_procesy& w = window();
+  const QStringList fields = store::sampleColumnFields();
+  const int chamber = static_cast<int>(fields.indexOf(QStringLiteral("TempKomory")));
+  const int core = static_cast<int>(fields.indexOf(QStringLiteral("TempBatonu")));
+  const int humidity = static_cast<int>(fields.indexOf(QStringLiteral("Wilgotn")));
+  const int setHumidity = static_cast<int>(fields.indexOf(QStringLiteral("ZadWilgotn")));
+  struct {
+    int row, column;
+    bool hidden;
+  } const cases[] = {{0, chamber, true}, {0, core, false},     {0, humidity, true},    {1, chamber, false},
+                     {1, core, true},    {1, humidity, false}, {0, setHumidity, false}};
+  auto* m = w.sampleGrid()->model();
+  ASSERT_EQ(m->rowCount(), 2);
+  for (const auto& c : cases) {
+    EXPECT_EQ(w.sampleCellHidden(c.row, c.column), c.hidden) << c.row << "/" << fields[c.column].toStdString();
+  }
+  EXPECT_EQ(m->data(m->index(0, core)).toString(), QStringLiteral("0.0")) << "a zero core temperature shows";
+  EXPECT_EQ(m->data(m->index(1, chamber)).toString(), QStringLiteral("65.5"));
+}
+
+TEST_F(ProcessListTest, DeletionAsksTwiceAndDeletesOnlyAfterTwoYes) {
+  const int c = addController(QStringLiteral("K1"));
+  const qint64 p = addProcess(c, at(2024, 3, 1));
+  sample(p, 50, 40, 30);
+  const QString first = QStringLiteral("Czy usunąć wybrany proces ?");
+  const QString second = QStringLiteral("Usuwanie Procesu ! Kontynuować ?");
+  struct {
+    std::initializer_list<Dialogs::Answer> answers;
+    QStringList asked;
+    bool deleted;
+  } const cases[] = {
+      {{Dialogs::Answer::No}, {first}, false},
+      {{Dialogs::Answer::Yes, Dialogs::Answer::No}, {first, second}, false},
+      {{Dialogs::Answer::Yes, Dialogs::Answer::Yes}, {first, second}, true},
+  };
+  TFrm_procesy& w = window();
+  for (const auto& k : cases) {
+    dialogs_.clear();
+    dialogs_.script(k.answers);
+    EXPECT_EQ(w.deleteCurrent(), k.deleted);
+    EXPECT_EQ(dialogs_.texts(), k.asked);
+    for (const auto& shown : dialogs_.shown()) {
+      EXPECT_EQ(shown.kind, Dialogs::Kind::YesNo);
+      EXPECT_EQ(shown.caption, QStringLiteral("Potwierdzenie"));
+    }
+    const int samples =
+        dm().database().scalar(QStringLiteral("SELECT COUNT(*) FROM pro_data WHERE Lp_main = ?"), {p}).toInt();
+    const int headers = dm().database().scalar(QStringLiteral("SELECT COUNT(*) FROM pro_main")).toInt();
+    EXPECT_EQ(samples, k.deleted ? 0 : 1);
+    EXPECT_EQ(headers, k.deleted ? 0 : 1);
+  }
+  EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(ProcessListTest, F10ShowsTheDeleteButtonOnlyToAnAdministrator) {
+  const int c = addController(QStringLiteral("K1"));
+  addProcess(c, at(2024, 3, 1));
+  for (bool administrator : {false, true}) {
+    SCOPED_TRACE(administrator);
+    TFrm_procesy& w = window(administrator);
+    EXPECT_TRUE(w.deleteButton()->isHidden());
+    QKeyEvent f10(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &f10);
+    EXPECT_EQ(w.deleteButton()->isHidden(), !administrator);
+    QCoreApplication::sendEvent(&w, &f10);
+    EXPECT_TRUE(w.deleteButton()->isHidden());
+  }
+  // Reached some other way, deletion is still refused to an operator.
+  TFrm_procesy& w = window(false);
+  dialogs_.clear();
+  dialogs_.setFallback(Dialogs::Answer::Yes);
+  EXPECT_FALSE(w.deleteCurrent());
+  EXPECT_EQ(dm().database().scalar(QStringLiteral("SELECT COUNT(*) FROM pro_main")).toInt(), 1);
+  ASSERT_EQ(dialogs_.shown().size(), 1);
+  EXPECT_EQ(dialogs_.shown()[0].kind, Dialogs::Kind::Warning);
+}
+
+TEST_F(ProcessListTest, ChartSettingsButtonFollowsTheUserAndTheStationSetting) {
+  struct {
+    bool administrator, stationAllows, allowed;
+  } const cases[] = {{false, false, false}, {false, true, true}, {true, false, true}};
+  for (const auto& k : cases) {
+    StationSettings s;
+    s.setNumber(StationSettings::ChartButtonForOperator, k.stationAllows ? 1 : 0);
+    w_.reset();
+    open(s);
+    EXPECT_EQ(window(k.administrator).chartSettingsAllowed(), k.allowed) << k.administrator << k.stationAllows;
+  }
+}
+
+TEST_F(ProcessListTest, OrderingByATitleColoursThatColumn) {
+  const int c = addController(QStringLiteral("K1"));
+  const qint64 later = addProcess(c, at(2024, 3, 5));
+  const qint64 earlier = addProcess(c, at(2024, 3, 1));
+  TFrm_procesy& w = window();
+  EXPECT_EQ(listed(), (QStringList{QString::number(earlier), QString::number(later)}));
+  w.orderBy(0);
+  EXPECT_EQ(listed(), (QStringList{QString::number(later), QString::number(earlier)}));
+  EXPECT_EQ(w.processColumnColour(0), TFrm_procesy::kOrderColour);
+  EXPECT_EQ(w.processColumnColour(1), QColor(Qt::white));
+  w.orderBy(3);  // other titles do nothing
+  EXPECT_EQ(w.processColumnColour(0), TFrm_procesy::kOrderColour);
+  w.orderBy(1);
+  EXPECT_EQ(listed(), (QStringList{QString::number(earlier), QString::number(later)}));
+}
+
+TEST_F(ProcessListTest, ColumnLayoutIsKeptInTheSettingsFile) {
+  TFrm_procesy& w = window();
+  w.processGrid()->setColumnWidth(3, 321);
+  w.accept();
+  QSettings ini(dir_.path(QStringLiteral("wkwz.ini")), QSettings::IniFormat);
+  EXPECT_TRUE(ini.childGroups().contains(QStringLiteral("list_process")));
+  EXPECT_EQ(window().processGrid()->columnWidth(3), 321);
+  w_->restoreDefaultLayout();
+  EXPECT_EQ(w_->processGrid()->columnWidth(3), 190);
+}
+
+TEST_F(ProcessListTest, NotesAreSavedWithTheProcessOrLeftAsTheyWere) {
+  const int c = addController(QStringLiteral("Wędzarnia Łódź"));
+  const qint64 p = addProcess(c, at(2024, 3, 1, 7, 30));
+  TFrm_procesy& w = window();
+  TFrm_Uwagi* notes = w.findChild<TFrm_Uwagi*>(QStringLiteral("Frm_Uwagi"));
+  ASSERT_NE(notes, nullptr);
+  auto stored = [&] {
+    return dm().database().scalar(QStringLiteral("SELECT Uwagi FROM pro_main WHERE Lp = ?"), {p}).toString();
+  };
+
+  w.runNotes = [&](TFrm_Uwagi& n) {
+    EXPECT_EQ(n.windowTitle(), QStringLiteral("Uwagi do procesu nr: : %1").arg(p));
+    EXPECT_EQ(n.controllerText(), QStringLiteral("Wędzarnia Łódź"));
+    EXPECT_EQ(n.startText(), QStringLiteral("2024-03-01 07:30:00"));
+    n.editor()->setPlainText(QStringLiteral("Za mało dymu — poprawić"));
+    n.findChild<QPushButton*>(QStringLiteral("Button_Zapisz"))->click();
+  };
+  w.openNotes();
+  EXPECT_EQ(stored(), QStringLiteral("Za mało dymu — poprawić"));
+
+  w.runNotes = [&](TFrm_Uwagi& n) {
+    EXPECT_EQ(n.editor()->toPlainText(), QStringLiteral("Za mało dymu — poprawić")) << "the notes are loaded";
+    n.editor()->setHtml(QStringLiteral("<b>pogrubione</b>"));
+    n.findChild<QPushButton*>(QStringLiteral("Button_Anuluj"))->click();
+  };
+  w.openNotes();
+  EXPECT_EQ(stored(), QStringLiteral("Za mało dymu — poprawić"));
+  EXPECT_EQ(dm().Tab_procmain->state(), store::Dataset::State::Browse);
+
+  w.runNotes = [&](TFrm_Uwagi& n) {
+    n.editor()->setHtml(QStringLiteral("<b>pogrubione</b>"));
+    EXPECT_TRUE(n.save());
+  };
+  w.openNotes();
+  EXPECT_TRUE(stored().contains(QStringLiteral("font-weight")) || stored().contains(QStringLiteral("<b>")));
+  EXPECT_TRUE(stored().contains(QStringLiteral("pogrubione")));
+}
+
+// The CSV as the spreadsheet reads it, without the byte-order mark.
+QList<QStringList> readCsv(const QString& path) {
+  QByteArray bytes = testing_support::readFile(path);
+  EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+  QList<QStringList> rows;
+  for (const QString& line : QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    rows.append(line.split(QLatin1Char(';')));
+  return rows;
+}
+
+// A grid's rows as shown: the columns in view, hidden cells empty, the
+// decimal comma of the file in place of the grid's point.
+QList<QStringList> gridRows(QTableView* grid, const std::function<bool(int, int)>& hidden = {}) {
+  QList<QStringList> rows;
+  QStringList titles;
+  auto* m = grid->model();
+  for (int c = 0; c < m->columnCount(); ++c)
+    if (!grid->isColumnHidden(c)) titles.append(m->headerData(c, Qt::Horizontal).toString());
+  rows.append(titles);
+  for (int r = 0; r < m->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < m->columnCount(); ++c) {
+      if (grid->isColumnHidden(c)) continue;
+      const QVariant v = m->data(m->index(r, c), Qt::EditRole);
+      QString text = (hidden && hidden(r, c)) ? QString() : m->data(m->index(r, c)).toString();
+      if (v.typeId() == QMetaType::Double) text.replace(QLatin1Char('.'), QLatin1Char(','));
+      cells.append(text);
+    }
+    rows.append(cells);
+  }
+  return rows;
+}
+
+TEST_F(ProcessListTest, CsvExportReadBackEqualsTheGrids) {
+  const int c = addController(QStringLiteral("Wędzarnia Żółć"), QStringLiteral("typ: pfb862"));
+  const int other = addController(QStringLiteral("Inna"));
+  addProcess(other, at(2024, 2, 1));
+  addProcess(c, at(2024, 3, 1, 6), QStringLiteral("40050601"), 3);
+  const qint64 p = addProcess(c, at(2024, 3, 2, 6), QStringLiteral("40050602"), 4);
+  sample(p, 65.56, -300, 0);
+  sample(p, 70, 21.5, 45);
+  TFrm_procesy& w = window();
+  w.chooseController(static_cast<int>(w.controllerChoices().indexOf(QStringLiteral("Wędzarnia Żółć"))));
+  ASSERT_EQ(listed().size(), 2) << "the other controller's process is left out";
+  pointAt(1);
+  const QString listPath = dir_.path(QStringLiteral("lista.csv"));
+  const QString samplesPath = dir_.path(QStringLiteral("probki.csv"));
+  QStringList suggested;
+  QString next = listPath;
+  w.setFileChooser([&](QWidget*, const QString& s) {
+    suggested.append(s);
+    return next;
+  });
+
+  ASSERT_TRUE(w.exportListCsv());
+  const QList<QStringList> list = readCsv(listPath);
+  EXPECT_EQ(list, gridRows(w.processGrid()));
+  ASSERT_EQ(list.size(), 3);
+  EXPECT_EQ(list[1][5], QStringLiteral("Wędzarnia Żółć"));
+
+  next = samplesPath;
+  ASSERT_TRUE(w.exportSamplesCsv());
+  EXPECT_EQ(suggested.value(1), QStringLiteral("proces_%1.csv").arg(p));
+  const QList<QStringList> samples = readCsv(samplesPath);
+  EXPECT_EQ(samples, gridRows(w.sampleGrid(), [&](int r, int col) { return w.sampleCellHidden(r, col); }));
+  ASSERT_EQ(samples.size(), 3);
+
+  // Given up in the chooser: nothing written.
+  next.clear();
+  QFile::remove(samplesPath);
+  EXPECT_FALSE(w.exportSamplesCsv());
+  EXPECT_FALSE(QFile::exists(samplesPath));
+}
+
+}  // namespace
