@@ -22,6 +22,7 @@
 #include "shell/session.h"
 #include "shell/shellwindows.h"
 #include "shell/taboutbox.h"
+#include "shell/tfrm_lista_nazw_wybor.h"
 #include "store/download/dumpretention.h"
 #include "store/module/datamodule1.h"
 
@@ -38,13 +39,9 @@ TMainForm::TMainForm(Session& session, WindowRegistry& windows, QWidget* parent)
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("KWZ ") + TAboutBox::versionText());
 
-  chooseNamesPage = [](QWidget* owner) -> std::optional<int> {
-    bool ok = false;
-    const QStringList pages = namesPageTexts();
-    const QString chosen = QInputDialog::getItem(owner, QStringLiteral("Produkty"),
-                                                 QStringLiteral("Którą listę otworzyć ?"), pages, 0, false, &ok);
-    if (!ok) return std::nullopt;
-    return static_cast<int>(pages.indexOf(chosen));
+  chooseNamesPage = [this](QWidget* owner) -> std::optional<int> {
+    const int idMode = session_.dataModule ? session_.dataModule->idMode() : 0;
+    return TFrm_Lista_Nazw_wybor::ask(idMode, owner);
   };
   runBackup = &shell::RunBackup;
   showUserList = &shell::ShowUserList;

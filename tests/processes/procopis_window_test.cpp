@@ -1,0 +1,270 @@
+#include <shapefil.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "common/messages.h"
+#include "common/postedmessage.h"
+#include "processes/tfrm_procopis.h"
+#include "tests/store/storefixture.h"
+
+namespace {
+
+using processes::TFrm_procopis;
+using store::Dataset;
+using Answer = Dialogs::Answer;
+
+class ProcopisTest : public store_testing::ModuleTest {
+ protected:
+  static void addName(Dataset& t, const QString& id, const QString& name) {
+    t.append();
+    t.setValue(QStringLiteral("Id_procesu"), id);
+    t.setValue(QStringLiteral("Nazwaprocesu"), name);
+    t.post();
+  }
+  static void typeNewName(Dataset& t, const QString& id, const QString& name) {
+    t.insert();
+    t.setValue(QStringLiteral("Id_procesu"), id);
+    t.setValue(QStringLiteral("Nazwaprocesu"), name);
+  }
+  static bool editing(const Dataset& t) {
+    return t.state() == Dataset::State::Insert || t.state() == Dataset::State::Edit;
+  }
+  static int rows(Dataset& t) { return t.recordCount(); }
+  // The cases of a table share the data directory: each starts on empty
+  // name tables.
+  store::TDataModule1& openEmpty(StationSettings settings = {}) {
+    open(std::move(settings));
+    for (Dataset* t : {dm().Tab_procname.get(), dm().Tab_procName_prog.get()}) {
+      if (!t->active()) t->open();
+      dm().database().exec(QStringLiteral("DELETE FROM ") + t->tableName());
+      t->refresh();
+    }
+    return dm();
+  }
+};
+
+TEST_F(ProcopisTest, UntickingTheSortWhileTypingANewRowAsksFirst) {
+  struct Case {
+    const char* what;
+    Answer answer;
+    const char* id;  // "1000" is already stored: its post fails
+    QStringList texts;
+    bool stillTyping;
+    int stored;
+    bool sortedByName;
+  };
+  const Case cases[] = {
+      {"saved", Answer::Yes, "2000", {"Zapisać zmianę ?"}, false, 2, false},
+      {"not saved: typing goes on in the old order", Answer::No, "2000", {"Zapisać zmianę ?"}, true, 1, true},
+      {"save fails", Answer::Yes, "1000", {"Zapisać zmianę ?", "Wystąpił błąd zapisu !"}, false, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    openEmpty();
+    addName(*dm().Tab_procname, QStringLiteral("1000"), QStringLiteral("Szynka"));
+    TFrm_procopis w(dm());
+    auto* sort = w.findChild<QCheckBox*>(QStringLiteral("CheckBox1"));
+    ASSERT_TRUE(sort);
+    EXPECT_EQ(sort->text(), QStringLiteral("sortuj po nazwach"));
+    sort->click();  // ticked with nothing typed: no question
+    EXPECT_EQ(dm().Tab_procname->indexName(), QStringLiteral("ind_name"));
+    EXPECT_TRUE(dialogs_.texts().isEmpty());
+
+    typeNewName(*dm().Tab_procname, QString::fromLatin1(c.id), QStringLiteral("Boczek"));
+    dialogs_.script({c.answer});
+    sort->click();
+    EXPECT_EQ(dialogs_.texts(), c.texts);
+    EXPECT_EQ(editing(*dm().Tab_procname), c.stillTyping);
+    EXPECT_EQ(sort->isChecked(), c.sortedByName);
+    EXPECT_EQ(dm().Tab_procname->indexName(), c.sortedByName ? QStringLiteral("ind_name") : QString());
+    if (editing(*dm().Tab_procname)) dm().Tab_procname->cancel();
+    EXPECT_EQ(rows(*dm().Tab_procname), c.stored);
+    dialogs_.clear();
+  }
+}
+
+TEST_F(ProcopisTest, ClosingAsksForEachOpenTableInOrderAndCancelStops) {
+  struct Case {
+    QList<Answer> answers;
+    bool closes;
+    int questions;
+    int namesStored, programsStored;
+  };
+  const Case cases[] = {
+      {{Answer::Cancel}, false, 1, 0, 0},
+      {{Answer::Yes, Answer::Cancel}, false, 2, 1, 0},
+      {{Answer::Yes, Answer::No}, true, 2, 1, 0},
+      {{Answer::No, Answer::Yes}, true, 2, 0, 1},
+  };
+  for (const Case& c : cases) {
+    openEmpty();
+    TFrm_procopis w(dm());
+    typeNewName(*dm().Tab_procname, QStringLiteral("1000"), QStringLiteral("Szynka"));
+    Dataset& programs = *dm().Tab_procName_prog;
+    programs.insert();
+    programs.setValue(QStringLiteral("PROGRAM"), 7);
+    programs.setValue(QStringLiteral("Nazwaprocesu"), QStringLiteral("Parzenie"));
+    for (Answer a : c.answers) dialogs_.script({a});
+    EXPECT_EQ(w.confirmClose(), c.closes);
+    EXPECT_EQ(dialogs_.texts(), QStringList(c.questions, QStringLiteral("Czy chcesz zapisać zmiany ?")));
+    EXPECT_EQ(dialogs_.unscripted(), 0);
+    if (!c.closes) {
+      EXPECT_TRUE(editing(programs)) << "the second table is left as it was";
+    }
+    for (Dataset* t : {dm().Tab_procname.get(), &programs})
+      if (editing(*t)) t->cancel();
+    EXPECT_EQ(rows(*dm().Tab_procname), c.namesStored);
+    EXPECT_EQ(rows(programs), c.programsStored);
+    dialogs_.clear();
+  }
+}
+
+TEST_F(ProcopisTest, RegisterNamesAreCutTo40AndStoredByEveryWayOut) {
+  const QString longName = QStringLiteral("Zakład produkcyjny w Łodzi, linia numer 12345");  // 45 characters
+  ASSERT_EQ(longName.size(), 45);
+  struct Case {
+    const char* way;
+    std::function<void(TFrm_procopis&)> leave;
+  };
+  const Case cases[] = {
+      {"Zapisz", [](TFrm_procopis& w) { w.findChild<QPushButton*>(QStringLiteral("Button_Zapisz"))->click(); }},
+      {"Powrót", [](TFrm_procopis& w) { w.findChild<QPushButton*>(QStringLiteral("Button_Powrot"))->click(); }},
+      {"closing", [](TFrm_procopis& w) { EXPECT_TRUE(w.confirmClose()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    open(withIdMode(2));
+    TFrm_procopis w(dm());
+    w.showPage(TFrm_procopis::Registers);
+    EXPECT_EQ(w.registerEntries().at(1), QStringLiteral(" 2. --------------------- "));
+    w.openRegisterNames();
+    auto* edit = w.findChild<QLineEdit*>(QStringLiteral("Edit2"));
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    edit->insert(longName);  // as typed or pasted
+    emit edit->textEdited(edit->text());
+    EXPECT_TRUE(w.registerNamesUnsaved());
+    c.leave(w);
+    EXPECT_FALSE(w.registerNamesUnsaved());
+    EXPECT_EQ(dm().settings().text(StationSettings::RegisterNames, 1), longName.left(40));
+    EXPECT_EQ(w.registerEntries().at(1), QStringLiteral(" 2. ") + longName.left(40));
+  }
+}
+
+TEST_F(ProcopisTest, TheRegisterListBindsTheGridToItsTable) {
+  open(withIdMode(2));
+  Dataset& t3 = dm().Tab(3);
+  t3.append();
+  t3.setValue(QStringLiteral("Id"), QStringLiteral("77"));
+  t3.setValue(QStringLiteral("Opis"), QStringLiteral("Wieprzowina"));
+  t3.post();
+  TFrm_procopis w(dm());
+  w.showPage(TFrm_procopis::Registers);
+  auto* grid = w.findChild<QTableView*>(QStringLiteral("DBGrid3"));
+  EXPECT_EQ(&w.registerTable(), &dm().Tab(1));
+  EXPECT_EQ(grid->model()->rowCount(), 0);
+  w.chooseRegister(2);
+  EXPECT_EQ(&w.registerTable(), &t3);
+  ASSERT_EQ(grid->model()->rowCount(), 1);
+  EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QStringLiteral("Wieprzowina"));
+  // Typed in place into the register shown.
+  EXPECT_TRUE(grid->model()->setData(grid->model()->index(0, 1), QStringLiteral("Wołowina")));
+  EXPECT_EQ(t3.state(), Dataset::State::Edit);
+  dialogs_.script({Answer::Yes});
+  EXPECT_TRUE(w.confirmClose());
+  t3.refresh();
+  EXPECT_EQ(t3.text(QStringLiteral("Opis")), QStringLiteral("Wołowina"));
+  auto* print = w.findChild<QPushButton*>(QStringLiteral("Button_Drukuj"));
+  EXPECT_TRUE(print->isHidden());
+  w.showPage(TFrm_procopis::ByProgramNumber);
+  EXPECT_FALSE(print->isHidden());
+}
+
+TEST_F(ProcopisTest, StatusBarsFollowTheDataModuleMessages) {
+  open();
+  for (const char* id : {"1000", "2000", "3000"})
+    addName(*dm().Tab_procname, QString::fromLatin1(id), QStringLiteral("x"));
+  dm().Tab_procname->first();
+  TFrm_procopis w(dm());
+  w.showPage(TFrm_procopis::ByProductId);
+  EXPECT_EQ(w.statusTexts(TFrm_procopis::ByProductId), (QStringList{"Pozycja: 1", "Ilość: 3"}));
+  w.showPage(TFrm_procopis::ByProgramNumber);
+  EXPECT_EQ(w.statusTexts(TFrm_procopis::ByProgramNumber), (QStringList{"Pozycja: ", "Ilość: 0"}));
+
+  // The table's own events reach the window.
+  dm().Tab_procname->last();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.statusTexts(TFrm_procopis::ByProductId), (QStringList{"Pozycja: 3", "Ilość: 3"}));
+  addName(*dm().Tab_procname, QStringLiteral("4000"), QStringLiteral("y"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.statusTexts(TFrm_procopis::ByProductId).at(1), QStringLiteral("Ilość: 4"));
+
+  struct Case {
+    int message;
+    qint64 wParam, lParam;
+    int page;
+    QStringList texts;
+  };
+  const Case cases[] = {
+      {msg::ProcessNamesScrolled, -1, 2, TFrm_procopis::ByProductId, {"Pozycja: 2", "Ilość: 4"}},
+      {msg::ProcessNamesChanged, 5, -1, TFrm_procopis::ByProductId, {"Pozycja: ", "Ilość: 5"}},
+      {msg::ProgramNamesChanged, 9, 4, TFrm_procopis::ByProgramNumber, {"Pozycja: 4", "Ilość: 9"}},
+      // The program table is empty indeed: no position, the count kept.
+      {msg::ProgramNamesScrolled, -1, 6, TFrm_procopis::ByProgramNumber, {"Pozycja: ", "Ilość: 9"}},
+      {msg::ProgramNamesChanged, 0, 1, TFrm_procopis::ByProgramNumber, {"Pozycja: ", "Ilość: 0"}},
+  };
+  for (const Case& c : cases) {
+    PostedMessage m(c.message, c.wParam, c.lParam);
+    QCoreApplication::sendEvent(&w, &m);
+    EXPECT_EQ(w.statusTexts(c.page), c.texts) << c.message;
+  }
+}
+
+TEST_F(ProcopisTest, AnExternalProductBaseIsShownReadOnlyWithItsOwnFields) {
+  const QString base = dir_.path(QStringLiteral("wyroby.dbf"));
+  DBFHandle h = DBFCreate(base.toLocal8Bit().constData());
+  ASSERT_TRUE(h);
+  DBFAddField(h, "IDW", FTDouble, 10, 0);
+  DBFAddField(h, "NAZWA", FTString, 40, 0);
+  DBFAddField(h, "MIES", FTDouble, 2, 0);
+  DBFAddField(h, "ROK", FTDouble, 4, 0);
+  const std::pair<int, const char*> products[] = {{122222, "Boczek"}, {121111, "Szynka"}};
+  int i = 0;
+  for (const auto& [id, name] : products) {
+    DBFWriteDoubleAttribute(h, i, 0, id);
+    DBFWriteStringAttribute(h, i, 1, name);
+    DBFWriteDoubleAttribute(h, i, 2, 3);
+    DBFWriteDoubleAttribute(h, i, 3, 2024);
+    ++i;
+  }
+  DBFClose(h);
+  StationSettings s;
+  s.setNumber(StationSettings::ExternalBase, 1);
+  s.setText(StationSettings::ExternalBasePath, base);
+  s.setText(StationSettings::ExternalIdField, QStringLiteral("IDW"));
+  s.setText(StationSettings::ExternalNameField, QStringLiteral("NAZWA"));
+  s.setText(StationSettings::ExternalMonthField, QStringLiteral("MIES"));
+  s.setText(StationSettings::ExternalYearField, QStringLiteral("ROK"));
+  open(s);
+  ASSERT_TRUE(dm().nameSource.external()) << dialogs_.texts().join('|').toStdString();
+
+  TFrm_procopis w(dm());
+  EXPECT_TRUE(w.showsExternalBase());
+  EXPECT_TRUE(w.findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->isHidden());
+  const QAbstractItemModel* m = w.findChild<QTableView*>(QStringLiteral("DBGrid1"))->model();
+  EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("IDW"));
+  EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("NAZWA"));
+  ASSERT_EQ(m->rowCount(), 2);
+  EXPECT_EQ(m->index(0, 1).data().toString(), QStringLiteral("Szynka"));
+  EXPECT_EQ(m->index(1, 1).data().toString(), QStringLiteral("Boczek"));
+  for (int r = 0; r < 2; ++r)
+    for (int col = 0; col < 2; ++col) EXPECT_FALSE(m->flags(m->index(r, col)) & Qt::ItemIsEditable);
+  // The navigator that would change the local table is not on this page.
+  EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("DBNavigator1")));
+}
+
+}  // namespace
