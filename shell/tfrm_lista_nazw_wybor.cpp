@@ -29,16 +29,16 @@ TFrm_Lista_Nazw_wybor::TFrm_Lista_Nazw_wybor(int idMode, QWidget* parent) : QDia
   };
   const Button buttons[] = {
       {"SpeedButton1", QStringLiteral("Nazwy procesów\noraz ID wyrobów"), QStyle::SP_FileDialogDetailedView},
-      {"SpeedButton2", QStringLiteral("Nazwy procesów\noraz numery programów"), QStyle::SP_FileDialogListView},
-      {"SpeedButton3", QStringLiteral("Dodatkowe\nkartoteki"), QStyle::SP_DirOpenIcon},
+      {"SpeedButton2", QStringLiteral("Nazwy procesów\noraz numery\nprogramów"), QStyle::SP_FileDialogListView},
+      {"SpeedButton3", QStringLiteral("Dodatkowe\nkartoteki"), QStyle::SP_FileDialogContentsView},
   };
   for (int i = 0; i < 3; ++i) {
     auto* b = new QToolButton(this);
     b->setObjectName(QLatin1String(buttons[i].name));
     b->setText(buttons[i].text);
-    b->setToolTip(QString(buttons[i].text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    b->setToolTip(QString(buttons[i].text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
     b->setIcon(style()->standardIcon(buttons[i].picture));
-    b->setIconSize(QSize(48, 48));
+    b->setIconSize(QSize(40, 40));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFixedSize(106, kHeight - 8);
     b->setVisible(i < 2 || registers);
