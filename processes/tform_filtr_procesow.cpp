@@ -68,6 +68,7 @@ TForm_Filtr_procesow::TForm_Filtr_procesow(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addLayout(buttons);
+  setMinimumWidth(300);
 }
 
 void TForm_Filtr_procesow::load(const store::ProcessFilter& filter) {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/messages.h"
 #include "common/postedmessage.h"
@@ -62,6 +64,21 @@ class SampleCellDelegate final : public QStyledItemDelegate {
  private:
   TFrm_procesy* window_;
 };
+
+// A column's width as designed, widened where this font needs more room for
+// its title or its widest value (a date and time must not be cut short).
+int fitted(const QTableView* grid, int width, const QString& title, const QString& widest = {}) {
+  const QFontMetrics fm(grid->font());
+  return std::max({width, fm.horizontalAdvance(title) + 12, fm.horizontalAdvance(widest) + 12});
+}
+
+QString widestOf(const QString& field) {
+  if (field.startsWith(QLatin1String("Data"), Qt::CaseInsensitive) || field == QLatin1String("KoniecDT"))
+    return QStringLiteral("2024-12-31 23:59:59");
+  if (field.contains(QLatin1String("Czas"), Qt::CaseInsensitive)) return QStringLiteral("00:00:00");
+  if (field == QLatin1String("Id_procesu")) return QStringLiteral("88888888");
+  return {};
+}
 
 QTableView* readOnlyGrid(QWidget* parent, const char* name) {
   auto* g = new QTableView(parent);
@@ -112,8 +129,7 @@ void TFrm_procesy::buildLayout() {
   grid_ = readOnlyGrid(this, "DBGrid1");
   grid_->setModel(model_);
   grid_->setItemDelegate(new ProcessCellDelegate(this));
-  const int widths[] = {46, 101, 66, 200, 58, 70, 98};
-  for (int c = 0; c < 7; ++c) grid_->setColumnWidth(c, widths[c]);
+  setProcessWidths({46, 101, 66, 200, 58, 70, 98});
   for (int c = kRegisterColumn; c < kRegisterColumn + 7; ++c) grid_->setColumnHidden(c, true);
   connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFrm_procesy::orderBy);
   connect(grid_, &QTableView::doubleClicked, this, &TFrm_procesy::openNotes);
@@ -303,10 +319,28 @@ void TFrm_procesy::setSampleColumns(const store::SampleColumns& columns) {
     const store::SampleColumn& col = columns[static_cast<std::size_t>(c)];
     titles.append(col.title);
     samples_->setColumnHidden(c, !col.shown());
-    if (col.shown()) samples_->setColumnWidth(c, col.width);
+    if (col.shown()) samples_->setColumnWidth(c, fitted(samples_, col.width, col.title, widestOf(col.field)));
   }
   sampleModel_->setTitles(titles);
   emit sampleModel_->headerDataChanged(Qt::Horizontal, 0, store::kSampleColumnCount - 1);
+}
+
+void TFrm_procesy::setProcessWidths(const std::array<int, 7>& widths) {
+  static const QString titles[] = {QStringLiteral("Lp"),
+                                   QStringLiteral("Data, godzina"),
+                                   QStringLiteral("ID wyrobu"),
+                                   QStringLiteral("Nazwa procesu"),
+                                   QStringLiteral("Program"),
+                                   QStringLiteral("Sterownik"),
+                                   QStringLiteral("Koniec procesu")};
+  for (int c = 0; c < 7; ++c)
+    grid_->setColumnWidth(
+        c, fitted(grid_, widths[static_cast<std::size_t>(c)], titles[c], widestOf(model_->columns()[c])));
+}
+
+void TFrm_procesy::setSampleWidth(int column, int width) {
+  const store::SampleColumn& col = sampleColumns_[static_cast<std::size_t>(column)];
+  samples_->setColumnWidth(column, fitted(samples_, width, col.title, widestOf(col.field)));
 }
 
 bool TFrm_procesy::sampleCellHidden(int row, int column) const {

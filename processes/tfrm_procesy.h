@@ -106,6 +106,8 @@ class TFrm_procesy final : public QDialog {
   void buildLayout();
   void setUpRegisterColumns();
   void setSampleColumns(const store::SampleColumns& columns);
+  void setProcessWidths(const std::array<int, 7>& widths);
+  void setSampleWidth(int column, int width);
   void paintFilterState();
   void followGrid(int row);
   void showCurrent();

@@ -163,14 +163,13 @@ void TFrm_procesy::restoreDefaultLayout() {
   setWindowState(windowState() & ~Qt::WindowMaximized);
   move(2, 2);
   resize(638, 450);
-  const int widths[] = {46, 98, 66, 190, 50, 58, 99};
-  for (int c = 0; c < 7; ++c) grid_->setColumnWidth(c, widths[c]);
+  setProcessWidths({46, 98, 66, 190, 50, 58, 99});
   const int total = splitter_->height() > 220 ? splitter_->height() : 420;
   splitter_->setSizes({total - 200, 200});
   const int sampleWidths[] = {98, 35, 35, 45};
   for (int c = 0; c < store::kSampleColumnCount - 2; ++c) {
     if (samples_->isColumnHidden(c)) continue;
-    samples_->setColumnWidth(c, c < 4 ? sampleWidths[c] : 60);
+    setSampleWidth(c, c < 4 ? sampleWidths[c] : 60);
   }
   setWindowState(windowState() | Qt::WindowMaximized);
 }
