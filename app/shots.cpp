@@ -24,6 +24,8 @@
 #include "controllers/shots_controllers.h"
 #include "controllers/shots_monitor.h"
 #include "controllers/shots_reading.h"
+#include "processes/shots_names.h"
+#include "processes/shots_processes.h"
 #include "shell/session.h"
 #include "shell/tform_lista_uzytkow.h"
 #include "shell/tform_parametry.h"
@@ -223,6 +225,8 @@ int main(int argc, char** argv) {
     controllers::shots::pictureControllerWindows(session, picture);
     controllers::shots::pictureReadingWindow(session, picture);
     controllers::shots::pictureMonitor(session, picture);
+    processes::shots::pictureProcessList(session, picture);
+    processes::shots::pictureNamesWindows(session, picture);
   }
   return 0;
 }

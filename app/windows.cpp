@@ -1,6 +1,7 @@
 // The long-lived windows of later subsystems join the main window here.
 #include "controllers/controllerwindows.h"
 #include "controllers/tfrm_procodczyt.h"
+#include "processes/processwindows.h"
 #include "shell/session.h"
 #include "shell/windowregistry.h"
 
@@ -15,6 +16,8 @@ void registerWindows(shell::WindowRegistry& windows, shell::Session& session) {
   if (session.dataModule) controllers::registerDownloads(session);
   controllers::registerControllerList(windows, session);
   controllers::registerMonitor(windows, session);
+  processes::registerProcessList(windows, session);
+  processes::registerProcessNames(windows, session);
   controllers::registerReadingWindow(windows, session);
 }
 

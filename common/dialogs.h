@@ -20,6 +20,9 @@ class Dialogs {
   // Yes or No; true for Yes.
   virtual bool askYesNo(const QString& text, const QString& caption = {}) = 0;
   virtual Answer askYesNoCancel(const QString& text, const QString& caption = {}) = 0;
+  // Yes or No with No the button that Enter presses: for a step that cannot
+  // be undone (a deletion). Otherwise as askYesNo, which it defaults to.
+  virtual bool askYesNoDefaultNo(const QString& text, const QString& caption = {}) { return askYesNo(text, caption); }
   // A line typed by the user (shown as '*' when `secret`); nothing when the
   // question was cancelled. Without a window nobody can type: nothing.
   virtual std::optional<QString> askText(const QString& prompt, const QString& caption = {}, bool secret = false);

@@ -246,7 +246,6 @@ void pictureMonitor(shell::Session& session, const std::function<void(QWidget*, 
     if (number < 1 || number > static_cast<int>(lines.size())) return nullptr;
     return std::make_unique<sim::SimPort>(*lines.at(static_cast<std::size_t>(number - 1)));
   });
-  registerDownloads(session);
 
   TFrm_monitor monitor(session);
   monitor.prepare();

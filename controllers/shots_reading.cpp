@@ -127,7 +127,6 @@ void pictureReadingWindow(shell::Session& session, const std::function<void(QWid
     if (number != portNumber) return nullptr;
     return std::make_unique<sim::SimPort>(line);
   });
-  registerDownloads(session);
 
   {
     TFrm_procOdczyt window(session);

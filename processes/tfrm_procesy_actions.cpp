@@ -191,8 +191,8 @@ bool TFrm_procesy::deleteCurrent() {
   if (t.isEmpty()) return false;
   const qint64 process = t.value(QStringLiteral("Lp")).toLongLong();
   Dialogs& d = Dialogs::current();
-  if (!d.askYesNo(QStringLiteral("Czy usunąć wybrany proces ?"), kConfirm)) return false;
-  if (!d.askYesNo(QStringLiteral("Usuwanie Procesu ! Kontynuować ?"), kConfirm)) return false;
+  if (!d.askYesNoDefaultNo(QStringLiteral("Czy usunąć wybrany proces ?"), kConfirm)) return false;
+  if (!d.askYesNoDefaultNo(QStringLiteral("Usuwanie Procesu ! Kontynuować ?"), kConfirm)) return false;
   if (!shell::storeStep([this, process] { dm_.DeleteProcess(process); })) return false;
   model_->reload();
   sampleModel_->reload();

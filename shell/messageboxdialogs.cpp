@@ -70,6 +70,11 @@ bool MessageBoxDialogs::askYesNo(const QString& text, const QString& caption) {
          QMessageBox::Yes;
 }
 
+bool MessageBoxDialogs::askYesNoDefaultNo(const QString& text, const QString& caption) {
+  return showBox(QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
 Dialogs::Answer MessageBoxDialogs::askYesNoCancel(const QString& text, const QString& caption) {
   switch (showBox(QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                   QMessageBox::Yes)) {

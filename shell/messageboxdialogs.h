@@ -21,6 +21,7 @@ class MessageBoxDialogs final : public Dialogs {
   void error(const QString& text, const QString& caption = {}) override;
   bool askYesNo(const QString& text, const QString& caption = {}) override;
   Answer askYesNoCancel(const QString& text, const QString& caption = {}) override;
+  bool askYesNoDefaultNo(const QString& text, const QString& caption = {}) override;
   std::optional<QString> askText(const QString& prompt, const QString& caption = {}, bool secret = false) override;
 
  private:

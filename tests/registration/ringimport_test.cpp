@@ -372,7 +372,9 @@ TEST(RingImport, TwoSamplesWithTheSameTimeAndEventAreBothKeptOnce) {
   for (const bool split : {false, true}) {
     SCOPED_TRACE(split ? "over two downloads" : "in one download");
     MemorySink sink;
-    if (split) ASSERT_EQ(importWith(sink, first.image), 0);
+    if (split) {
+      ASSERT_EQ(importWith(sink, first.image), 0);
+    }
     ASSERT_EQ(importWith(sink, both.image), 0);
     ASSERT_EQ(importWith(sink, both.image), 0);
     ASSERT_EQ(times(sink.samples), (QStringList{"08:00:00", "08:01:00", "08:02:00", "08:02:00", "08:02:00"}));
