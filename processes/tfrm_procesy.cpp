@@ -24,6 +24,7 @@
 #include "shell/session.h"
 #include "store/engine/datasetmodel.h"
 #include "store/module/datamodule1.h"
+#include "store/module/samplecolumns.h"
 
 namespace processes {
 
@@ -326,13 +327,7 @@ void TFrm_procesy::setSampleColumns(const store::SampleColumns& columns) {
 }
 
 void TFrm_procesy::setProcessWidths(const std::array<int, 7>& widths) {
-  static const QString titles[] = {QStringLiteral("Lp"),
-                                   QStringLiteral("Data, godzina"),
-                                   QStringLiteral("ID wyrobu"),
-                                   QStringLiteral("Nazwa procesu"),
-                                   QStringLiteral("Program"),
-                                   QStringLiteral("Sterownik"),
-                                   QStringLiteral("Koniec procesu")};
+  static const QStringList titles = store::processListTitles();
   for (int c = 0; c < 7; ++c)
     grid_->setColumnWidth(
         c, fitted(grid_, widths[static_cast<std::size_t>(c)], titles[c], widestOf(model_->columns()[c])));

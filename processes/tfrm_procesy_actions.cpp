@@ -17,6 +17,7 @@
 #include "store/engine/datasetmodel.h"
 #include "store/module/csvexport.h"
 #include "store/module/datamodule1.h"
+#include "store/module/samplecolumns.h"
 
 namespace processes {
 
@@ -107,13 +108,7 @@ void TFrm_procesy::orderBy(int column) {
 }
 
 void TFrm_procesy::setUpRegisterColumns() {
-  QStringList titles{QStringLiteral("Lp"),
-                     QStringLiteral("Data, godzina"),
-                     QStringLiteral("ID wyrobu"),
-                     QStringLiteral("Nazwa procesu"),
-                     QStringLiteral("Program"),
-                     QStringLiteral("Sterownik"),
-                     QStringLiteral("Koniec procesu")};
+  QStringList titles = store::processListTitles();
   const bool userMask = dm_.idMode() == 2;
   for (int n = 1; n <= 7; ++n) {
     const QString title = userMask ? dm_.settings().text(StationSettings::RegisterNames, n - 1) : QString();

@@ -63,13 +63,7 @@ QByteArray csvBytes(const CsvTable& table) {
 
 CsvTable processListCsv(TDataModule1& dm) {
   CsvTable out;
-  out.titles = QStringList{QStringLiteral("Lp"),
-                           QStringLiteral("Data, godzina"),
-                           QStringLiteral("ID wyrobu"),
-                           QStringLiteral("Nazwa procesu"),
-                           QStringLiteral("Program"),
-                           QStringLiteral("Sterownik"),
-                           QStringLiteral("Koniec procesu")};
+  out.titles = processListTitles();
   QStringList fields{QStringLiteral("Lp"),         QStringLiteral("DataGodzina"),
                      QStringLiteral("Id_procesu"), QStringLiteral("nazwa_procesu"),
                      QStringLiteral("NrProgramu"), QStringLiteral("Nazwa_sterownika"),

@@ -88,4 +88,14 @@ bool sampleValueHidden(const QString& field, const QString& plainText) {
   return plainText == QLatin1String("0") && field.compare(QLatin1String("Wilgotn"), Qt::CaseInsensitive) == 0;
 }
 
+QStringList processListTitles() {
+  return {QStringLiteral("Lp"),
+          QStringLiteral("Data, godzina"),
+          QStringLiteral("ID wyrobu"),
+          QStringLiteral("Nazwa procesu"),
+          QStringLiteral("Program"),
+          QStringLiteral("Sterownik"),
+          QStringLiteral("Koniec procesu")};
+}
+
 }  // namespace store

@@ -33,6 +33,11 @@ SampleColumns sampleColumnsOfType(const QString& typeText, const QString& smokeL
 // The sample fields in grid order.
 QStringList sampleColumnFields();
 
+// The titles of the process list's first seven columns (Lp, start, product
+// ID, process name, program, controller, end), as the grid and the CSV
+// export of the list show them.
+QStringList processListTitles();
+
 // Values the grid does not show: "-300" (what the controller records for an
 // absent sensor) in any column, and a humidity of "0" (no humidity
 // measured). `plainText` is the value's text without display format.
