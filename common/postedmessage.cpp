@@ -12,6 +12,12 @@ QEvent::Type PostedMessage::eventType() {
   return type;
 }
 
+const PostedMessage* PostedMessage::of(const QEvent* e) {
+  if (!e || e->type() != eventType()) return nullptr;
+  tsan::acquire(e);
+  return static_cast<const PostedMessage*>(e);
+}
+
 void postMessage(QObject* target, int message, std::int64_t wParam, std::int64_t lParam) {
   if (!target) return;
   auto* m = new PostedMessage(message, wParam, lParam);
@@ -22,9 +28,8 @@ void postMessage(QObject* target, int message, std::int64_t wParam, std::int64_t
 MessageReceiver::MessageReceiver(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler)) {}
 
 bool MessageReceiver::event(QEvent* e) {
-  tsan::acquire(e);
-  if (e->type() == PostedMessage::eventType()) {
-    if (handler_) handler_(*static_cast<PostedMessage*>(e));
+  if (const PostedMessage* m = PostedMessage::of(e)) {
+    if (handler_) handler_(*m);
     return true;
   }
   return QObject::event(e);

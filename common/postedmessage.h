@@ -12,6 +12,11 @@ class PostedMessage final : public QEvent {
  public:
   PostedMessage(int message, std::int64_t wParam, std::int64_t lParam);
   static QEvent::Type eventType();
+  // The message an event carries, null for any other event. Windows read
+  // their messages through this: it also tells ThreadSanitizer that the
+  // worker's writes into the message happened before (Qt's queue orders
+  // them, in a library the sanitizer does not see into).
+  static const PostedMessage* of(const QEvent* e);
 
   int message;
   std::int64_t wParam;

@@ -57,8 +57,7 @@ void TForm_Proces_Infd::cancelPressed() {
 }
 
 bool TForm_Proces_Infd::event(QEvent* e) {
-  if (e->type() == PostedMessage::eventType()) {
-    const auto* m = static_cast<PostedMessage*>(e);
+  if (const PostedMessage* m = PostedMessage::of(e)) {
     if (m->message != msg::Progress) return QWidget::event(e);
     if (m->wParam == 0 && m->lParam == 0) {
       closing_ = true;

@@ -563,8 +563,8 @@ void TFrm_Detal::finish() {
 }
 
 bool TFrm_Detal::event(QEvent* e) {
-  if (e->type() == PostedMessage::eventType()) {
-    const auto& m = static_cast<const PostedMessage&>(*e);
+  if (const PostedMessage* posted = PostedMessage::of(e)) {
+    const PostedMessage& m = *posted;
     if (m.message == msg::DetailRefresh) {
       refresh();
       return true;

@@ -568,8 +568,9 @@ void TFrm_monitor::reject() {
 // ---------------------------------------------------------------- events
 
 bool TFrm_monitor::event(QEvent* e) {
-  if (e->type() != PostedMessage::eventType()) return QDialog::event(e);
-  const auto& m = static_cast<const PostedMessage&>(*e);
+  const PostedMessage* posted = PostedMessage::of(e);
+  if (!posted) return QDialog::event(e);
+  const PostedMessage& m = *posted;
   // The download's progress belongs to the detail view's gauge; the end of
   // every transaction is taken from the worker's terminate notification.
   if (m.message == msg::TransferProgress && detail_->isOpen())

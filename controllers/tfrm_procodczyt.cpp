@@ -230,8 +230,9 @@ void TFrm_procOdczyt::cancel() {
 }
 
 bool TFrm_procOdczyt::event(QEvent* e) {
-  if (e->type() != PostedMessage::eventType()) return QDialog::event(e);
-  const auto& m = static_cast<const PostedMessage&>(*e);
+  const PostedMessage* posted = PostedMessage::of(e);
+  if (!posted) return QDialog::event(e);
+  const PostedMessage& m = *posted;
   if (m.message == msg::TransferProgress) {
     progress(static_cast<int>(m.wParam), static_cast<int>(m.lParam));
   } else if (m.message == msg::Completion && m.wParam == kwzlink::command::IdentifyAndDownload && busy_) {

@@ -256,9 +256,8 @@ void TFrm_UstawSterow::reject() {
 
 bool TFrm_UstawSterow::event(QEvent* e) {
   // The progress window's "Anuluj" during a test stops the exchange.
-  if (e->type() == PostedMessage::eventType()) {
-    if (static_cast<PostedMessage*>(e)->message == msg::ProgressCancel && testing_)
-      kwzlink::ControllerLink::instance().InterruptRequest = true;
+  if (const PostedMessage* m = PostedMessage::of(e)) {
+    if (m->message == msg::ProgressCancel && testing_) kwzlink::ControllerLink::instance().InterruptRequest = true;
     return true;
   }
   return QDialog::event(e);

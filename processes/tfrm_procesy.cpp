@@ -264,8 +264,7 @@ void TFrm_procesy::buildLayout() {
 }
 
 bool TFrm_procesy::event(QEvent* e) {
-  if (e->type() == PostedMessage::eventType()) {
-    const auto* m = static_cast<PostedMessage*>(e);
+  if (const PostedMessage* m = PostedMessage::of(e)) {
     if (m->message == msg::ProcessScrolled && m->lParam > 0) followController(static_cast<int>(m->lParam));
     return true;
   }

@@ -319,8 +319,8 @@ QStringList TFrm_procopis::statusTexts(int page) const {
 }
 
 bool TFrm_procopis::event(QEvent* e) {
-  if (e->type() == PostedMessage::eventType()) {
-    const auto& m = *static_cast<PostedMessage*>(e);
+  if (const PostedMessage* posted = PostedMessage::of(e)) {
+    const PostedMessage& m = *posted;
     switch (m.message) {
       case msg::ProcessNamesChanged:
       case msg::ProcessNamesScrolled:

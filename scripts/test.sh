@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the suite and runs the whole test suite.
 #   --tsan  builds into build-tsan with ThreadSanitizer and runs the tests
-#           where threads meet (the worker thread, the downloads)
+#           where threads meet (the worker thread, the downloads, the
+#           monitor and its detail view)
 #   --asan  builds into build-asan with AddressSanitizer and UBSan and runs
 #           the whole suite
 # Further arguments go to ctest.
@@ -30,8 +31,10 @@ case "${1:-}" in
     # inside itself is left out (ignore_noninstrumented_modules), and the
     # hand-offs through its event queue are annotated (common/tsan.h).
     export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/scripts/tsan.supp}"
-    sanitized build-tsan "-fsanitize=thread" --target link_sim_tests download_tests download_verb_tests -- \
-      -R 'ThreadTest|WorkerTest|Download|DumpFirst|PendingDump|RecordedProcess' "$@"
+    sanitized build-tsan "-fsanitize=thread" --target link_sim_tests download_tests download_verb_tests \
+      controllers_monitor_polling_test controllers_monitor_online_test controllers_monitor_autoread_test \
+      controllers_monitor_demo_test controllers_detal_view_test -- \
+      -R 'ThreadTest|WorkerTest|Download|DumpFirst|PendingDump|RecordedProcess|Monitor|DetalTest' "$@"
     ;;
   --asan)
     shift

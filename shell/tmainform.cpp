@@ -264,8 +264,7 @@ void TMainForm::withDatabaseClosed(const std::function<void()>& action) {
 }
 
 bool TMainForm::event(QEvent* e) {
-  if (e->type() == PostedMessage::eventType()) {
-    const auto* m = static_cast<PostedMessage*>(e);
+  if (const PostedMessage* m = PostedMessage::of(e)) {
     if (m->message == msg::ProgressCancel) {
       kwzlink::ControllerLink::instance().InterruptRequest = true;
       return true;
