@@ -12,6 +12,7 @@
 #include "common/clock.h"
 #include "common/messages.h"
 #include "common/postedmessage.h"
+#include "controllers/shots_holdingclock.h"
 #include "controllers/tfrm_detal.h"
 #include "controllers/tfrm_monitor.h"
 #include "controllers/tfrm_procodczyt.h"
@@ -30,23 +31,6 @@ namespace {
 constexpr std::int64_t kMinute = 60'000;
 constexpr int kRealBoundMs = 20000;   // for one read or download to end
 constexpr int kGaugeForPicture = 10;  // the gauge plainly under way
-
-// Virtual time in which the worker thread can be held at its next wait, so
-// a picture shows a download still under way.
-class HoldingClock final : public Clock {
- public:
-  HoldingClock() : inner_(SystemClock().now()) {}
-  DateTime now() override { return inner_.now(); }
-  std::int64_t tickMs() override { return inner_.tickMs(); }
-  void sleepMs(std::int64_t ms) override {
-    while (held.load() && QThread::currentThread() != QCoreApplication::instance()->thread()) QThread::msleep(5);
-    inner_.sleepMs(ms);
-  }
-  std::atomic<bool> held{false};
-
- private:
-  TestClock inner_;
-};
 
 // The chambers of the pictures. Each runs its program from `startMinute`
 // (of the hour the plant runs before the pictures), or stands idle.

@@ -10,6 +10,7 @@
 #include "common/clock.h"
 #include "common/messages.h"
 #include "common/postedmessage.h"
+#include "controllers/shots_holdingclock.h"
 #include "controllers/tfrm_procodczyt.h"
 #include "link/controllerlink.h"
 #include "shell/session.h"
@@ -25,23 +26,6 @@ namespace {
 
 constexpr std::int64_t kMinute = 60'000;
 constexpr int kGaugeForPicture = 30;  // well into the reading
-
-// Virtual time in which the worker thread can be held at its next wait, so
-// the picture shows the download still under way.
-class HoldingClock final : public Clock {
- public:
-  HoldingClock() : inner_(SystemClock().now()) {}
-  DateTime now() override { return inner_.now(); }
-  std::int64_t tickMs() override { return inner_.tickMs(); }
-  void sleepMs(std::int64_t ms) override {
-    while (held.load() && QThread::currentThread() != QCoreApplication::instance()->thread()) QThread::msleep(5);
-    inner_.sleepMs(ms);
-  }
-  std::atomic<bool> held{false};
-
- private:
-  TestClock inner_;
-};
 
 // Shoots once, after the window has shown a progress message far enough
 // into the reading.
