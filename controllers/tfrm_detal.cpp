@@ -43,33 +43,6 @@ constexpr int kTdzAlarmBit = 0x04;
 const QString kDeg = QStringLiteral("°C");
 const QString kPercent = QStringLiteral(" %");
 
-// The step names of the pfb862 by step-name index.
-const QStringList& pfbStepNames() {
-  static const QStringList names{
-      QStringLiteral("OSADZANIE"),
-      QStringLiteral("SUSZENIE"),
-      QStringLiteral("WĘDZENIE"),
-      QStringLiteral("PRZEWIETRZANIE"),
-      QStringLiteral("PIECZENIE"),
-      QStringLiteral("BARWIENIE"),
-      QStringLiteral("PARZENIE"),
-      QStringLiteral("WYCIĄG"),
-      QStringLiteral("MYCIE -> OSADZANIE"),
-      QStringLiteral("MYCIE -> SUSZENIE"),
-      QStringLiteral("MYCIE -> WĘDZENIE"),
-      QStringLiteral("MYCIE -> PRZEWIETRZANIE"),
-      QStringLiteral("MYCIE -> PIECZENIE"),
-      QStringLiteral("MYCIE -> BARWIENIE"),
-      QStringLiteral("MYCIE -> PARZENIE"),
-      QStringLiteral("MYCIE -> WYCIĄG"),
-      QStringLiteral("MYCIE -> MYCIE"),
-      QStringLiteral("NR 18 "),
-      QStringLiteral("NR 19 "),
-      QStringLiteral("NR 20 "),
-  };
-  return names;
-}
-
 // A label that does something when clicked (the close picture and its label).
 class ClickLabel final : public QLabel {
  public:
@@ -109,7 +82,7 @@ QString modelOf(const QString& typeText) {
 }
 
 QString stepName(const QString& model, const QString& typeText, int index) {
-  if (model == QLatin1String("pfb862")) return pfbStepNames().value(index);
+  if (model == QLatin1String("pfb862")) return kwzlink::Pfb862StepNames().value(index);
   if (model == QLatin1String("tdz6000"))
     return kwzlink::TdzStepNameList(kwzlink::ControllerLink::instance().tdzStepNames).value(index);
   // The stored lists are keyed by the table's spelling ("typ: pvx5300").

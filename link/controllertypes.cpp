@@ -151,6 +151,32 @@ QStringList StepNameList(const QString& typeText) {
   return {};
 }
 
+const QStringList& Pfb862StepNames() {
+  static const QStringList names{
+      QStringLiteral("OSADZANIE"),
+      QStringLiteral("SUSZENIE"),
+      QStringLiteral("WĘDZENIE"),
+      QStringLiteral("PRZEWIETRZANIE"),
+      QStringLiteral("PIECZENIE"),
+      QStringLiteral("BARWIENIE"),
+      QStringLiteral("PARZENIE"),
+      QStringLiteral("WYCIĄG"),
+      QStringLiteral("MYCIE -> OSADZANIE"),
+      QStringLiteral("MYCIE -> SUSZENIE"),
+      QStringLiteral("MYCIE -> WĘDZENIE"),
+      QStringLiteral("MYCIE -> PRZEWIETRZANIE"),
+      QStringLiteral("MYCIE -> PIECZENIE"),
+      QStringLiteral("MYCIE -> BARWIENIE"),
+      QStringLiteral("MYCIE -> PARZENIE"),
+      QStringLiteral("MYCIE -> WYCIĄG"),
+      QStringLiteral("MYCIE -> MYCIE"),
+      QStringLiteral("NR 18 "),
+      QStringLiteral("NR 19 "),
+      QStringLiteral("NR 20 "),
+  };
+  return names;
+}
+
 QStringList TdzStepNameList(const QStringList& stationLabels) {
   QStringList names = kPvx5300Steps;
   for (int i = 0; i < 6 && i < stationLabels.size(); ++i)

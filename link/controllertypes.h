@@ -63,6 +63,9 @@ QStringList StepNameList(const QString& typeText);
 // empty (the station names its six thawing steps).
 QStringList TdzStepNameList(const QStringList& stationLabels);
 
+// The pfb862's own step names, positions from 0 ("OSADZANIE").
+const QStringList& Pfb862StepNames();
+
 // Relay n of the record (index n - 1) comes from bit `bit` of block byte
 // `byte`; byte -1 marks a relay the type does not have.
 struct RelayBit {
