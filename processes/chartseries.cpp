@@ -54,7 +54,20 @@ ChartData loadSamples(store::Dataset& samples) {
     }
     data.append(timeKey(*t), v);
   }
-  return data;
+  // The samples come in the order they were stored; a clock set back on
+  // the controller stores them out of time order, and the axis and the
+  // readout's search need them ascending.
+  if (std::is_sorted(data.x.begin(), data.x.end())) return data;
+  std::vector<int> order(data.x.size());
+  for (int i = 0; i < data.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return data.x[a] < data.x[b]; });
+  ChartData sorted;
+  for (int i : order) {
+    std::array<double, kSeriesCount> v{};
+    for (int s = 0; s < kSeriesCount; ++s) v[s] = data.y[s][i];
+    sorted.append(data.x[i], v);
+  }
+  return sorted;
 }
 
 int lineWidth(int grubLinii) { return std::clamp(grubLinii, 1, 5); }

@@ -51,7 +51,7 @@ struct ChartData {
   void clear();
 };
 
-// The samples of a process in time order (the table must be in that order).
+// The samples of a process in time order, whatever order the table gives.
 ChartData loadSamples(store::Dataset& samples);
 
 // Grub_Linii clipped to 1..5; the dotted set values and the grids are

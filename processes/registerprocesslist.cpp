@@ -1,5 +1,6 @@
 #include "processes/processwindows.h"
 #include "processes/tfrm_procesy.h"
+#include "processes/tfrmwykres.h"
 #include "processes/tfsetchart.h"
 #include "shell/keptwindow.h"
 #include "shell/session.h"
@@ -14,6 +15,19 @@ void registerProcessList(shell::WindowRegistry& windows, shell::Session& session
     list->openChartSettings = [&session](QWidget* parent) {
       TFsetChart settings(session, parent);
       settings.exec();
+    };
+    // One chart window for the list's life, opened for the current process.
+    list->openChart = [&session, list, chart = static_cast<TFrmWykres*>(nullptr)](QWidget*) mutable {
+      if (!chart) {
+        chart = new TFrmWykres(session, list);
+        chart->openChartSettings = [&session](QWidget* parent) {
+          TFsetChart settings(session, parent);
+          return settings.exec() == QDialog::Accepted;
+        };
+      }
+      chart->open();
+      chart->setWindowState(chart->windowState() | Qt::WindowMaximized);
+      chart->exec();
     };
     return list;
   });

@@ -164,8 +164,10 @@ void TFrm_procesy::buildLayout() {
   connect(controllers_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (!choosing_) chooseController(index);
   });
-  auto* chart = button("Button_Wykres", QStringLiteral("Wykres"), [] {});
-  chart->setEnabled(false);  // the process chart is later work
+  auto* chart = button("Button_Wykres", QStringLiteral("Wykres"), [this] {
+    if (openChart) openChart(this);
+  });
+  chart->setEnabled(false);  // until prepare() finds the chart
   auto* notes = button("Button_Uwaga", QStringLiteral("Uwaga"), [this] { openNotes(); });
   auto* filter = button("Button_Filtr", QStringLiteral("Filtr"), [this] { openFilter(); });
   auto* print = button("Button_Drukuj", QStringLiteral("Drukuj"), [] {});

@@ -46,6 +46,9 @@ class TFrm_procesy final : public QDialog {
   // The chart settings window, once it exists; "Ustaw" stays disabled
   // without it.
   std::function<void(QWidget* owner)> openChartSettings;
+  // The process chart of the current process; "Wykres" stays disabled
+  // without it.
+  std::function<void(QWidget* owner)> openChart;
 
   // What every showing does: controller choice refilled and set to all,
   // filter applied, additional columns set up, the last process current.

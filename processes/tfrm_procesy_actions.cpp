@@ -34,6 +34,7 @@ const QString kConfirm = QStringLiteral("Potwierdzenie");
 void TFrm_procesy::prepare() {
   delete_->hide();
   settingsButton_->setEnabled(chartSettingsAllowed() && static_cast<bool>(openChartSettings));
+  findChild<QPushButton*>(QStringLiteral("Button_Wykres"))->setEnabled(static_cast<bool>(openChart));
   choosing_ = true;
   controllers_->clear();
   controllers_->addItem(kAll);

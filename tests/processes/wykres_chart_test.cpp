@@ -152,3 +152,30 @@ TEST(ChartColours, StoredBgrNumbersBecomeRgbAndChooseTheLegendText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opened from the process list: the current process's samples in time order
+// (stored out of order), its heading, and the thawing chamber's smoke.
+TEST_F(ChartTest, OpensTheCurrentProcessOfTheList) {
+  const int tdz = addController(QStringLiteral("Rozmrażalnia"), kwzlink::kTdzTypeText);
+  const qint64 lp = addProcess(tdz, ModuleTest::at(2024, 3, 1, 10, 0), QStringLiteral("12345678"), 7);
+  for (const auto& [time, chamber, smoke] :
+       {std::tuple{"10:02", 54, 300}, std::tuple{"10:00", 50, 250}, std::tuple{"10:01", 52, 280}})
+    dm().database().exec(QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, NrFazy, TempKomory, Temp_Smoke) "
+                                        "VALUES (?, '2024-03-01 %1:00.000', 1, ?, ?)")
+                             .arg(QLatin1String(time)),
+                         {lp, chamber, smoke});
+  ASSERT_TRUE(dm().Tab_procmain->locate({QStringLiteral("Lp")}, {lp}));
+  w_->open();
+  ASSERT_EQ(w_->data().size(), 3);
+  EXPECT_EQ(w_->data().x[0], key(10, 0));
+  EXPECT_EQ(w_->data().y[TempKomory][2], 54.0);
+  EXPECT_DOUBLE_EQ(w_->data().y[TempSmoke][1], 28.0);
+  EXPECT_TRUE(w_->smokeShown());
+  EXPECT_TRUE(
+      w_->heading().contains(QStringLiteral("Rozmrażalnia</b> Proces nr %1 dn: 2024-03-01 10:00 Program 7").arg(lp)))
+      << w_->heading().toStdString();
+}
+
+}  // namespace
