@@ -26,6 +26,7 @@
 #include "controllers/shots_reading.h"
 #include "processes/shots_names.h"
 #include "processes/shots_processes.h"
+#include "processes/shots_setchart.h"
 #include "shell/session.h"
 #include "shell/tform_lista_uzytkow.h"
 #include "shell/tform_parametry.h"
@@ -227,6 +228,9 @@ int main(int argc, char** argv) {
     controllers::shots::pictureMonitor(session, picture);
     processes::shots::pictureProcessList(session, picture);
     processes::shots::pictureNamesWindows(session, picture);
+    processes::shots::pictureChartSettings(session, picture);
+    if (processes::shots::pictureChartPrintout(session, QDir(outputDir).filePath(QStringLiteral("wykres-wydruk.png"))))
+      out << QDir(outputDir).filePath(QStringLiteral("wykres-wydruk.png")) << Qt::endl;
   }
   return 0;
 }
