@@ -3,12 +3,10 @@
 // drawing the same points at the same size, in the same run.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "common/dialogs.h"
 #include "processes/chartseries.h"
 #include "processes/tfrmwykres.h"
 #include "qcustomplot.h"
@@ -118,14 +116,3 @@ void BM_CrosshairMove(benchmark::State& state) {
 
 BENCHMARK(BM_ChartAgainstBarePlot)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_CrosshairMove)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ScriptedDialogs quiet;
-  ScopedDialogs use(&quiet);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -6,7 +6,7 @@
 // start: what the monitor adds beyond them is over_ms_per_exchange.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -14,7 +14,6 @@
 #include <memory>
 
 #include "bench/linemeasure.h"
-#include "common/dialogs.h"
 #include "controllers/tfrm_monitor.h"
 #include "link/controllerlink.h"
 #include "shell/session.h"
@@ -103,14 +102,3 @@ void BM_Poll(benchmark::State& state) {
 
 BENCHMARK(BM_PageRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Poll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ScriptedDialogs quiet;
-  ScopedDialogs use(&quiet);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
