@@ -13,6 +13,7 @@
 #include "controllers/tfrm_detal.h"
 #include "link/controllertypes.h"
 #include "tests/controllers/monitor_fixture.h"
+#include "tests/link/forwardingsimport.h"
 
 namespace {
 
@@ -21,17 +22,10 @@ using controllers::MonitorSlots;
 // The simulated COM1 behind a port whose writes can be held: the worker
 // that writes then hangs (in real time) until the hold is let go, as a read
 // does on a line that stopped moving.
-class HeldPort final : public platform::SerialPort {
+class HeldPort final : public linktest::ForwardingSimPort {
  public:
-  HeldPort(sim::Line& line, std::atomic<bool>& hold, std::atomic<int>& held) : port_(line), hold_(hold), held_(held) {}
-  platform::PortError open() override { return port_.open(); }
-  void close() override { port_.close(); }
-  bool isOpen() const override { return port_.isOpen(); }
-  QString name() const override { return port_.name(); }
-  platform::PortError configure(int baud, int stopBits, platform::Parity parity) override {
-    return port_.configure(baud, stopBits, parity);
-  }
-  int baud() const override { return port_.baud(); }
+  HeldPort(sim::Line& line, std::atomic<bool>& hold, std::atomic<int>& held)
+      : ForwardingSimPort(line), hold_(hold), held_(held) {}
   bool write(const QByteArray& bytes) override {
     if (hold_) {
       ++held_;
@@ -39,23 +33,10 @@ class HeldPort final : public platform::SerialPort {
       guard.start();
       while (hold_ && guard.elapsed() < 30000) QThread::msleep(2);
     }
-    return port_.write(bytes);
+    return ForwardingSimPort::write(bytes);
   }
-  bool drain() override { return port_.drain(); }
-  int outputPending() override { return port_.outputPending(); }
-  int available() override { return port_.available(); }
-  QByteArray read(int maxCount) override { return port_.read(maxCount); }
-  void discardInput() override { port_.discardInput(); }
-  void discardOutput() override { port_.discardOutput(); }
-  void waitForInput(int maxMs) override { port_.waitForInput(maxMs); }
-  bool waitForBytes(int count, int maxMs, const std::atomic<bool>* stop) override {
-    return port_.waitForBytes(count, maxMs, stop);
-  }
-  void setRts(bool on) override { port_.setRts(on); }
-  void setRs485(bool on) override { port_.setRs485(on); }
 
  private:
-  sim::SimPort port_;
   std::atomic<bool>& hold_;
   std::atomic<int>& held_;
 };

@@ -10,6 +10,7 @@
 #include "platform/tracedport.h"
 #include "sim/fault.h"
 #include "sim/wire.h"
+#include "tests/link/forwardingsimport.h"
 #include "tests/link/linkfixture.h"
 
 using namespace kwzlink;
@@ -360,34 +361,10 @@ namespace {
 
 // A simulated line whose transmitter never reports its bytes gone: the
 // drain gives up (a stuck converter, flow control that never releases).
-class StuckDrainPort final : public platform::SerialPort {
+class StuckDrainPort final : public linktest::ForwardingSimPort {
  public:
-  explicit StuckDrainPort(sim::Line& line) : port_(line) {}
-  sim::SimPort& sim() { return port_; }
-  platform::PortError open() override { return port_.open(); }
-  void close() override { port_.close(); }
-  bool isOpen() const override { return port_.isOpen(); }
-  QString name() const override { return port_.name(); }
-  platform::PortError configure(int baud, int stopBits, Parity parity) override {
-    return port_.configure(baud, stopBits, parity);
-  }
-  int baud() const override { return port_.baud(); }
-  bool write(const QByteArray& bytes) override { return port_.write(bytes); }
+  using ForwardingSimPort::ForwardingSimPort;
   bool drain() override { return false; }
-  int outputPending() override { return port_.outputPending(); }
-  int available() override { return port_.available(); }
-  QByteArray read(int maxCount) override { return port_.read(maxCount); }
-  void discardInput() override { port_.discardInput(); }
-  void discardOutput() override { port_.discardOutput(); }
-  void waitForInput(int maxMs) override { port_.waitForInput(maxMs); }
-  bool waitForBytes(int count, int maxMs, const std::atomic<bool>* stop) override {
-    return port_.waitForBytes(count, maxMs, stop);
-  }
-  void setRts(bool on) override { port_.setRts(on); }
-  void setRs485(bool on) override { port_.setRs485(on); }
-
- private:
-  sim::SimPort port_;
 };
 
 }  // namespace
