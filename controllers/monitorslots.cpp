@@ -84,11 +84,7 @@ const MonitorSlot& MonitorSlots::at(int slot) const {
 
 QString SlotProcessName(store::TDataModule1& dm, const MonitorSlot& slot, DateTime now) {
   const kwzlink::CurrentStateRecord& r = slot.stored;
-  if (slot.nameOption == 1) {
-    const QVariant v = dm.database().scalar(
-        QStringLiteral("SELECT \"NAZWAPROCESU\" FROM \"pro_name_prog\" WHERE \"PROGRAM\" = ?"), {r.program});
-    return v.toString();
-  }
+  if (slot.nameOption == 1) return dm.ProgramName(r.program).value_or(QString());
   if (r.typeText == QStringLiteral("TYP: pvn417")) return QStringLiteral("PRACA");
   return dm.ProcessName(r.productId, r.program, slot.id, store::monthCode(now), dm.settings().userIdMaskOrDefault());
 }

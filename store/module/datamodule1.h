@@ -94,6 +94,9 @@ class TDataModule1 {
   ControllerRef ControllerByName(const QString& name);
   QStringList ControllerNamesOfType(const QString& typeText);
   int NameOptionOf(int controller);
+  // The process name kept for a program number (process names by program);
+  // nothing when the program has none.
+  std::optional<QString> ProgramName(int program);
   QString SetupControllerName();
   std::optional<QStringList> ProgramNamesOfType(const QString& typeText);
   std::optional<QStringList> ConditionNamesOfType(const QString& typeText);

@@ -51,6 +51,12 @@ int TDataModule1::NameOptionOf(int controller) {
   return v.isValid() ? v.toInt() : 0;
 }
 
+std::optional<QString> TDataModule1::ProgramName(int program) {
+  const QVariant v =
+      db_->scalar(QStringLiteral("SELECT \"NAZWAPROCESU\" FROM \"pro_name_prog\" WHERE \"PROGRAM\" = ?"), {program});
+  return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
 QString TDataModule1::SetupControllerName() {
   if (!Tab_Setup->active() || Tab_Setup->isEmpty()) return {};
   return ControllerField(Tab_Setup->asInt(QStringLiteral("ID_STEROWNIKA")), QStringLiteral("NazwaSterow"));
@@ -213,11 +219,7 @@ class TDataModule1::DirectLookups : public NameLookups {
                   });
     return out;
   }
-  std::optional<QString> programName(int program) override {
-    const QVariant v = dm_.db_->scalar(
-        QStringLiteral("SELECT \"NAZWAPROCESU\" FROM \"pro_name_prog\" WHERE \"PROGRAM\" = ?"), {program});
-    return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
-  }
+  std::optional<QString> programName(int program) override { return dm_.ProgramName(program); }
   std::optional<QString> productName(const QString& key) override { return dm_.nameSource.lookup(*dm_.db_, key); }
   int monthPrefix(int code) override {
     return dm_.db_->scalar(QStringLiteral("SELECT \"Prefix\" FROM \"temp_id\" WHERE \"Rm\" = ?"), {code}).toInt();
