@@ -7,15 +7,15 @@
 #include "common/dialogs.h"
 #include "processes/chartseries.h"
 #include "processes/printer.h"
-#include "processes/reporttext.h"
+#include "reports/reporttext.h"
 #include "processes/tfsetchart_markers.h"
 #include "qcustomplot.h"
 #include "store/engine/dataset.h"
 
 namespace processes::chartprint {
 
-using print::Canvas;
-using print::makeFont;
+using reports::Canvas;
+using reports::makeFont;
 
 Page Page::fromRecord(const store::Record& r) {
   Page p;

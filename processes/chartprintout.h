@@ -13,10 +13,12 @@ class QPrinter;
 namespace store {
 class Record;
 }
+namespace reports {
+class ReportTextExpansion;
+}
 
 namespace processes {
-
-class ReportTextExpansion;
+using reports::ReportTextExpansion;
 
 // The process chart on one portrait page: the header expanded for the
 // current process, the chart as the screen shows it (its graphs in series

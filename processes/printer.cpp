@@ -1,25 +1,12 @@
 #include "processes/printer.h"
 
-#include <QFontMetrics>
 #include <QLocale>
 #include <QPageLayout>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <cmath>
 
 namespace processes::print {
-
-int mmToDots(double mm, int dpi) { return static_cast<int>(std::lround(mm * dpi / 25.4)); }
-
-QFont makeFont(const QString& family, int pointSize, bool bold, bool italic) {
-  QFont f(family.trimmed().isEmpty() ? QStringLiteral("Arial") : family.trimmed());
-  f.setPointSize(pointSize < 1 ? 10 : pointSize);
-  f.setBold(bold);
-  f.setItalic(italic);
-  return f;
-}
 
 std::optional<Resolution> choosePrinter(QPrinter& printer, const QString& name, int orientation,
                                         const QString& pdfFile) {
@@ -45,52 +32,6 @@ bool modalPrinterDialog(QPrinter& printer, QWidget* parent) {
 bool confirmPrinter(QPrinter& printer, bool askFirst, QWidget* parent, const PrinterDialog& dialog) {
   if (!askFirst) return true;
   return dialog && dialog(printer, parent);
-}
-
-QString footerText(const QDateTime& now) {
-  return QStringLiteral("1.18  Wydrukowano: ") + now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QRect Canvas::pageRect(double left, double top, double right, double bottom) const {
-  return QRect(QPoint(x(left), y(top)), QPoint(x(right), y(bottom)));
-}
-
-int Canvas::lineHeight() const { return QFontMetrics(p_.font(), p_.device()).boundingRect(QLatin1Char('X')).height(); }
-
-// Texts are placed by their top edge, as the print position counts from the
-// top of a line.
-void Canvas::writeLeft(const QString& text, int x, int& y, bool lineFeed) {
-  const QFontMetrics fm(p_.font(), p_.device());
-  p_.drawText(x, y + fm.ascent(), text);
-  if (lineFeed) y += lineHeight();
-}
-
-void Canvas::writeRight(const QString& text, int x, int y) {
-  const QFontMetrics fm(p_.font(), p_.device());
-  p_.drawText(x - fm.horizontalAdvance(text), y + fm.ascent(), text);
-}
-
-void Canvas::writeCentred(const QString& text, int x, int y) {
-  const QFontMetrics fm(p_.font(), p_.device());
-  p_.drawText(x - fm.horizontalAdvance(text) / 2, y + fm.ascent(), text);
-}
-
-void Canvas::rule(int width, int x, int right, int& y) {
-  const QPen before = p_.pen();
-  QPen pen(before.color());
-  pen.setWidth(width);
-  p_.setPen(pen);
-  p_.drawLine(x, y, right, y);
-  p_.setPen(before);
-  y += 2 * width;
-}
-
-void Canvas::pageFooter(const QRect& page, const QString& footer, const QString& pageText) {
-  int y = page.bottom();
-  rule(2, page.left(), page.right(), y);
-  y = page.bottom() + this->y(1);
-  writeLeft(footer, page.left(), y);
-  writeRight(pageText, page.right(), y);
 }
 
 }  // namespace processes::print

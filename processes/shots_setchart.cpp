@@ -12,7 +12,7 @@
 #include "processes/chartprintout.h"
 #include "processes/chartseries.h"
 #include "processes/printer.h"
-#include "processes/reporttext.h"
+#include "reports/reporttext.h"
 #include "processes/tfrmwykres.h"
 #include "processes/tfsetchart.h"
 #include "shell/session.h"

@@ -7,7 +7,7 @@
 #include "processes/chartprintout.h"
 #include "processes/chartseries.h"
 #include "processes/printer.h"
-#include "processes/reporttext.h"
+#include "reports/reporttext.h"
 #include "processes/tfsetchart_markers.h"
 #include "qcustomplot.h"
 #include "tests/support/testdirs.h"
@@ -23,12 +23,12 @@ TEST(PrinterHelperTest, MillimetresFontsFooterAndTheDialogFirst) {
   };
   for (const Case& c : {Case{25.4, 600, 600}, Case{10, 300, 118}, Case{195, 96, 737}, Case{0.1, 1200, 5}}) {
     SCOPED_TRACE(c.mm);
-    EXPECT_EQ(print::mmToDots(c.mm, c.dpi), c.dots);
+    EXPECT_EQ(reports::mmToDots(c.mm, c.dpi), c.dots);
   }
-  EXPECT_EQ(print::makeFont(QString(), 0).family(), QStringLiteral("Arial"));
-  EXPECT_EQ(print::makeFont(QStringLiteral("Times New Roman"), 0).pointSize(), 10);
-  EXPECT_EQ(print::makeFont(QStringLiteral("Courier"), 8).pointSize(), 8);
-  EXPECT_EQ(print::footerText(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))),
+  EXPECT_EQ(reports::makeFont(QString(), 0).family(), QStringLiteral("Arial"));
+  EXPECT_EQ(reports::makeFont(QStringLiteral("Times New Roman"), 0).pointSize(), 10);
+  EXPECT_EQ(reports::makeFont(QStringLiteral("Courier"), 8).pointSize(), 8);
+  EXPECT_EQ(reports::footerText(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))),
             QStringLiteral("1.18  Wydrukowano: 2024-03-05 07:08:09"));
 
   QPrinter printer;

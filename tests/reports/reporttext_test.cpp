@@ -1,11 +1,11 @@
-#include "processes/reporttext.h"
+#include "reports/reporttext.h"
 #include "store/engine/dataset.h"
 #include "tests/store/storefixture.h"
 
 namespace {
 
-using processes::ReportTextExpansion;
-using processes::ReportVariable;
+using reports::ReportTextExpansion;
+using reports::ReportVariable;
 
 // Values the expansion asks for, by field, so a case shows which row a
 // placeholder was read from.

@@ -9,7 +9,7 @@ namespace store {
 class TDataModule1;
 }
 
-namespace processes {
+namespace reports {
 
 // One row of rap_var: where a printout placeholder takes its value from.
 struct ReportVariable {
@@ -55,4 +55,4 @@ class ReportTextExpansion {
   Source source_;
 };
 
-}  // namespace processes
+}  // namespace reports

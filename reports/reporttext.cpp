@@ -1,4 +1,4 @@
-#include "processes/reporttext.h"
+#include "reports/reporttext.h"
 
 #include <QTextDocument>
 #include <memory>
@@ -6,7 +6,7 @@
 #include "store/engine/dataset.h"
 #include "store/module/datamodule1.h"
 
-namespace processes {
+namespace reports {
 
 namespace {
 
@@ -149,4 +149,4 @@ QStringList ReportTextExpansion::expand(const QString& text) const {
   return out;
 }
 
-}  // namespace processes
+}  // namespace reports
