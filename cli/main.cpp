@@ -1,4 +1,7 @@
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
+#include <string_view>
 
 #include "cli/output.h"
 #include "cli/verbs.h"
@@ -34,11 +37,21 @@ void printHelp() {
   }
 }
 
+// The printouts draw text, which needs Qt Gui's fonts; kwz still opens no
+// window, so they run on the offscreen platform unless one is asked for.
+bool drawsPages(int argc, char** argv) { return argc > 1 && std::string_view(argv[1]) == "print"; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments().mid(1);
+  std::unique_ptr<QCoreApplication> application;
+  if (drawsPages(argc, argv)) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    application = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
+    application = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  const QStringList args = QCoreApplication::arguments().mid(1);
   if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") ||
       args[0] == QLatin1String("help")) {
     printHelp();
