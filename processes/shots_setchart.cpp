@@ -1,10 +1,7 @@
 #include "processes/shots_setchart.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QPrinter>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cmath>
@@ -12,6 +9,7 @@
 #include "processes/chartprintout.h"
 #include "processes/chartseries.h"
 #include "processes/printer.h"
+#include "processes/shots_pdf.h"
 #include "reports/reporttext.h"
 #include "processes/tfrmwykres.h"
 #include "processes/tfsetchart.h"
@@ -83,15 +81,7 @@ bool pictureChartPrintout(shell::Session& session, const QString& pngFile) {
   if (!print::choosePrinter(printer, QString(), 1, pdf)) return false;
   if (!chartprint::printChart(printer, *window.plot(), page, ReportTextExpansion::forCurrentProcess(dm))) return false;
 
-  // pdftoppm adds ".png" to the name it is given.
-  const QFileInfo png(pngFile);
-  const QString stem = png.absolutePath() + QLatin1Char('/') + png.completeBaseName();
-  QFile::remove(pngFile);
-  const int rc =
-      QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
-                                                     QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                     QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, stem});
-  return rc == 0 && QFile::exists(stem + QStringLiteral(".png"));
+  return renderPdfFirstPage(pdf, pngFile);
 }
 
 }  // namespace processes::shots
