@@ -1,5 +1,6 @@
 #include "processes/tfrm_procesy.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -140,8 +141,13 @@ void TFrm_procesy::buildLayout() {
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("PopupMenu1"));
-  // The printouts are later work: the item is there, not yet usable.
-  menu->addAction(QStringLiteral("drukuj skróconą listę procesów"))->setEnabled(false);
+  auto* printList = menu->addAction(QStringLiteral("drukuj skróconą listę procesów"));
+  printList->setObjectName(QStringLiteral("Action_DrukujListe"));
+  connect(printList, &QAction::triggered, this, [this] { printShortListOnPaper(); });
+  auto* listToPdf = menu->addAction(QStringLiteral("zapisz skróconą listę procesów do PDF"));
+  listToPdf->setObjectName(QStringLiteral("Action_ListaDoPDF"));
+  connect(listToPdf, &QAction::triggered, this, [this] { printShortListToPdf(); });
+  for (QAction* a : {printList, listToPdf}) a->setEnabled(false);  // until prepare() finds the printout
   connect(grid_, &QWidget::customContextMenuRequested, this,
           [this, menu](const QPoint& at) { menu->popup(grid_->viewport()->mapToGlobal(at)); });
 
@@ -170,8 +176,10 @@ void TFrm_procesy::buildLayout() {
   chart->setEnabled(false);  // until prepare() finds the chart
   auto* notes = button("Button_Uwaga", QStringLiteral("Uwaga"), [this] { openNotes(); });
   auto* filter = button("Button_Filtr", QStringLiteral("Filtr"), [this] { openFilter(); });
-  auto* print = button("Button_Drukuj", QStringLiteral("Drukuj"), [] {});
-  print->setEnabled(false);  // the printouts are later work
+  auto* print = button("Button_Drukuj", QStringLiteral("Drukuj"), [this] { printProcessOnPaper(); });
+  auto* toPdf = button("Button_DoPDF", QStringLiteral("Do PDF"), [this] { printProcessToPdf(); });
+  toPdf->setToolTip(QStringLiteral("Wydruk wybranego procesu do pliku PDF"));
+  for (QPushButton* b : {print, toPdf}) b->setEnabled(false);  // until prepare() finds the printout
   settingsButton_ = button("Button_Ustaw", QStringLiteral("Ustaw"), [this] {
     if (openChartSettings && chartSettingsAllowed()) openChartSettings(this);
   });
@@ -219,8 +227,8 @@ void TFrm_procesy::buildLayout() {
   top->addWidget(controllers_);
   for (QWidget* w :
        {static_cast<QWidget*>(chart), static_cast<QWidget*>(notes), static_cast<QWidget*>(filter),
-        static_cast<QWidget*>(print), static_cast<QWidget*>(settingsButton_), static_cast<QWidget*>(defaults),
-        static_cast<QWidget*>(exportList), static_cast<QWidget*>(delete_)})
+        static_cast<QWidget*>(print), static_cast<QWidget*>(toPdf), static_cast<QWidget*>(settingsButton_),
+        static_cast<QWidget*>(defaults), static_cast<QWidget*>(exportList), static_cast<QWidget*>(delete_)})
     top->addWidget(w);
   top->addWidget(navigator);
   top->addStretch();

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "processes/pdfchooser.h"
 #include "store/module/samplecolumns.h"
 
 class QComboBox;
@@ -49,6 +50,15 @@ class TFrm_procesy final : public QDialog {
   // The process chart of the current process; "Wykres" stays disabled
   // without it.
   std::function<void(QWidget* owner)> openChart;
+  // The printouts, once they exist; an empty file prints on paper, a path
+  // writes that PDF file. "Drukuj" and "Do PDF" print the current process's
+  // table, the context menu's two entries the short list; each stays
+  // disabled without its hook.
+  using Printout = std::function<void(QWidget* owner, const QString& pdfFile)>;
+  Printout printProcess;
+  Printout printShortList;
+  // Where "Do PDF" writes; the default is the save dialog for PDF files.
+  void setPdfChooser(PdfChooser chooser) { choosePdf_ = std::move(chooser); }
 
   // What every showing does: controller choice refilled and set to all,
   // filter applied, additional columns set up, the last process current.
@@ -77,6 +87,13 @@ class TFrm_procesy final : public QDialog {
   bool toggleDeleteButton();
   // "Usuń proces": two questions, then the samples and the process.
   bool deleteCurrent();
+
+  // The print entries: false when their hook is missing, the list is empty
+  // (the current process's table) or the save dialog was given up.
+  bool printProcessOnPaper();
+  bool printProcessToPdf();
+  bool printShortListOnPaper();
+  bool printShortListToPdf();
 
   // "Eksport CSV" under either grid; false when nothing was written.
   bool exportSamplesCsv();
@@ -108,6 +125,7 @@ class TFrm_procesy final : public QDialog {
  private:
   void buildLayout();
   void setUpRegisterColumns();
+  void enablePrintEntries();
   void setSampleColumns(const store::SampleColumns& columns);
   void setProcessWidths(const std::array<int, 7>& widths);
   void setSampleWidth(int column, int width);
@@ -131,6 +149,7 @@ class TFrm_procesy final : public QDialog {
   TFrm_Uwagi* notes_ = nullptr;
   store::SampleColumns sampleColumns_;
   FileChooser chooseFile_;
+  PdfChooser choosePdf_ = choosePdfFile;
   bool syncing_ = false;
   bool choosing_ = false;
 };

@@ -1,5 +1,6 @@
 // The process list's actions: the controller choice and filter, ordering,
 // the layout kept in wkwz.ini, deletion, notes and CSV export.
+#include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 #include <QSplitter>
 #include <QTableView>
 
+#include "common/clock.h"
 #include "common/dialogs.h"
 #include "processes/tform_filtr_procesow.h"
 #include "processes/tfrm_procesy.h"
@@ -35,6 +37,7 @@ void TFrm_procesy::prepare() {
   delete_->hide();
   settingsButton_->setEnabled(chartSettingsAllowed() && static_cast<bool>(openChartSettings));
   findChild<QPushButton*>(QStringLiteral("Button_Wykres"))->setEnabled(static_cast<bool>(openChart));
+  enablePrintEntries();
   choosing_ = true;
   controllers_->clear();
   controllers_->addItem(kAll);
@@ -193,6 +196,44 @@ bool TFrm_procesy::deleteCurrent() {
   model_->reload();
   sampleModel_->reload();
   showCurrent();
+  return true;
+}
+
+void TFrm_procesy::enablePrintEntries() {
+  for (const char* name : {"Button_Drukuj", "Button_DoPDF"})
+    findChild<QPushButton*>(QLatin1String(name))->setEnabled(static_cast<bool>(printProcess));
+  for (const char* name : {"Action_DrukujListe", "Action_ListaDoPDF"})
+    findChild<QAction*>(QLatin1String(name))->setEnabled(static_cast<bool>(printShortList));
+}
+
+bool TFrm_procesy::printProcessOnPaper() {
+  if (!printProcess || dm_.Tab_procmain->isEmpty()) return false;
+  printProcess(this, QString());
+  return true;
+}
+
+bool TFrm_procesy::printProcessToPdf() {
+  store::Dataset& t = *dm_.Tab_procmain;
+  if (!printProcess || t.isEmpty()) return false;
+  const QString what = QStringLiteral("proces_%1").arg(t.value(QStringLiteral("Lp")).toLongLong());
+  const QString path = choosePdf_(this, pdfFileName(what, Clock::current().now().qdatetime()));
+  if (path.isEmpty()) return false;
+  printProcess(this, path);
+  return true;
+}
+
+bool TFrm_procesy::printShortListOnPaper() {
+  if (!printShortList) return false;
+  printShortList(this, QString());
+  return true;
+}
+
+bool TFrm_procesy::printShortListToPdf() {
+  if (!printShortList) return false;
+  const QString path =
+      choosePdf_(this, pdfFileName(QStringLiteral("lista_procesow"), Clock::current().now().qdatetime()));
+  if (path.isEmpty()) return false;
+  printShortList(this, path);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The process list offscreen: the filter and its window, the sample
 // columns per controller type, hidden values, deletion, notes, the layout
 // file and CSV export.
+#include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -465,6 +466,70 @@ TEST_F(ProcessListTest, CsvExportReadBackEqualsTheGrids) {
   QFile::remove(samplesPath);
   EXPECT_FALSE(w.exportSamplesCsv());
   EXPECT_FALSE(QFile::exists(samplesPath));
+}
+
+TEST_F(ProcessListTest, PrintEntriesCallTheirPrintoutsWithPaperOrAChosenPdf) {
+  const int c = addController(QStringLiteral("K1"));
+  const qint64 p = addProcess(c, at(2024, 3, 1));
+  TFrm_procesy& w = window();
+  auto* print = w.findChild<QPushButton*>(QStringLiteral("Button_Drukuj"));
+  auto* toPdf = w.findChild<QPushButton*>(QStringLiteral("Button_DoPDF"));
+  auto* printList = w.findChild<QAction*>(QStringLiteral("Action_DrukujListe"));
+  auto* listToPdf = w.findChild<QAction*>(QStringLiteral("Action_ListaDoPDF"));
+  ASSERT_TRUE(print && toPdf && printList && listToPdf);
+  EXPECT_EQ(printList->text(), QStringLiteral("drukuj skróconą listę procesów"));
+  EXPECT_EQ(listToPdf->text(), QStringLiteral("zapisz skróconą listę procesów do PDF"));
+  EXPECT_EQ(toPdf->text(), QStringLiteral("Do PDF"));
+  for (QObject* entry : std::initializer_list<QObject*>{print, toPdf, printList, listToPdf})
+    EXPECT_FALSE(entry->property("enabled").toBool()) << entry->objectName().toStdString() << " without a printout";
+
+  QStringList calls, suggested;
+  QString chosen = dir_.path(QStringLiteral("wynik.pdf"));
+  w.setPdfChooser([&](QWidget*, const QString& s) {
+    suggested.append(s);
+    return chosen;
+  });
+  w.printProcess = [&](QWidget* owner, const QString& pdf) {
+    EXPECT_EQ(owner, &w);
+    calls.append(QStringLiteral("tabela:") + pdf);
+  };
+  w.prepare();
+  EXPECT_TRUE(print->isEnabled());
+  EXPECT_TRUE(toPdf->isEnabled());
+  EXPECT_FALSE(printList->isEnabled()) << "each entry follows its own printout";
+  w.printShortList = [&](QWidget*, const QString& pdf) { calls.append(QStringLiteral("lista:") + pdf); };
+  w.prepare();
+  EXPECT_TRUE(printList->isEnabled());
+  EXPECT_TRUE(listToPdf->isEnabled());
+
+  print->click();
+  toPdf->click();
+  printList->trigger();
+  listToPdf->trigger();
+  EXPECT_EQ(calls, (QStringList{QStringLiteral("tabela:"), QStringLiteral("tabela:") + chosen, QStringLiteral("lista:"),
+                                QStringLiteral("lista:") + chosen}));
+  // The fixture's clock stands on 2024-03-01.
+  EXPECT_EQ(suggested, (QStringList{QStringLiteral("proces_%1_2024-03-01.pdf").arg(p),
+                                    QStringLiteral("lista_procesow_2024-03-01.pdf")}));
+
+  // Given up in the save dialog: nothing printed.
+  calls.clear();
+  chosen.clear();
+  EXPECT_FALSE(w.printProcessToPdf());
+  EXPECT_FALSE(w.printShortListToPdf());
+  EXPECT_TRUE(calls.isEmpty());
+
+  // No process to print: the table printout is not started, the list is
+  // (an empty list still prints its page).
+  w.runFilter = [](TForm_Filtr_procesow& f) {
+    f.fromEdit()->setText(QStringLiteral("2030-01-01"));
+    f.acceptFilter();
+  };
+  w.openFilter();
+  ASSERT_TRUE(listed().isEmpty());
+  EXPECT_FALSE(w.printProcessOnPaper());
+  EXPECT_TRUE(w.printShortListOnPaper());
+  EXPECT_EQ(calls, QStringList{QStringLiteral("lista:")});
 }
 
 }  // namespace
