@@ -58,7 +58,7 @@ class TFrm_procesy final : public QDialog {
   Printout printProcess;
   Printout printShortList;
   // Where "Do PDF" writes; the default is the save dialog for PDF files.
-  void setPdfChooser(PdfChooser chooser) { choosePdf_ = std::move(chooser); }
+  void setPdfChooser(FileChooser chooser) { choosePdf_ = std::move(chooser); }
 
   // What every showing does: controller choice refilled and set to all,
   // filter applied, additional columns set up, the last process current.
@@ -149,7 +149,7 @@ class TFrm_procesy final : public QDialog {
   TFrm_Uwagi* notes_ = nullptr;
   store::SampleColumns sampleColumns_;
   FileChooser chooseFile_;
-  PdfChooser choosePdf_ = choosePdfFile;
+  FileChooser choosePdf_ = choosePdfFile;
   bool syncing_ = false;
   bool choosing_ = false;
 };
