@@ -1,0 +1,112 @@
+#pragma once
+
+// What the table printout's tests share: a data module with a process and
+// its samples, a chart settings row, and the text and word positions of a
+// PDF read back with pdftotext.
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <vector>
+
+#include "store/engine/sqlvalue.h"
+#include "tests/store/storefixture.h"
+
+namespace report_testing {
+
+// The text of a PDF (one page, or all with page 0) as pdftotext lays it out.
+inline QString pdfText(const QString& pdf, int page = 0) {
+  QStringList args{QStringLiteral("-layout")};
+  if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+  args << pdf << QStringLiteral("-");
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), args);
+  if (!p.waitForFinished(30000)) return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct Word {
+  int page = 0;
+  double top = 0, bottom = 0, left = 0;
+  QString text;
+};
+
+// Every word with its page and position (points from the page's top).
+inline std::vector<Word> pdfWords(const QString& pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+  if (!p.waitForFinished(30000)) return {};
+  const QString html = QString::fromUtf8(p.readAllStandardOutput());
+  static const QRegularExpression tag(QStringLiteral(
+      "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+  std::vector<Word> words;
+  int page = 0;
+  for (auto it = tag.globalMatch(html); it.hasNext();) {
+    const auto m = it.next();
+    if (m.captured(0) == QLatin1String("<page ")) {
+      ++page;
+      continue;
+    }
+    words.push_back({page, m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(1).toDouble(),
+                     m.captured(4).replace(QStringLiteral("&amp;"), QStringLiteral("&"))});
+  }
+  return words;
+}
+
+inline const Word* firstWord(const std::vector<Word>& words, const QString& text, int page = 1) {
+  for (const Word& w : words)
+    if (w.page == page && w.text == text) return &w;
+  return nullptr;
+}
+
+class TablePrintTest : public store_testing::ModuleTest {
+ protected:
+  TablePrintTest() { open(); }
+
+  struct Sample {
+    DateTime at;
+    double chamber = 70, core = 60;
+    int humidity = 50;
+    int setHumidity = 80;
+  };
+  void addSample(qint64 process, const Sample& s) {
+    dm().database().exec(
+        QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, NrCyklu, NrFazy, CzasCyklu, TempKomory, "
+                       "TempBatonu, Wilgotn, ZadTempKomory, ZadTempBatonu, ZadWilgotn, ZadCzasCyklu, AlarmStatus, "
+                       "Temp_Smoke) VALUES (?, ?, 2, 3, '00:05:00.000', ?, ?, ?, 80, 72, ?, '01:30:00.000', 0, 0)"),
+        {process, store::sqlvalue::timestampText(s.at), s.chamber, s.core, s.humidity, s.setHumidity});
+  }
+  // Samples a minute apart from `start`.
+  void addSamples(qint64 process, DateTime start, int count) {
+    for (int i = 0; i < count; ++i) addSample(process, {start.addMs(i * 60'000LL)});
+  }
+
+  // A chart settings row, current in its table.
+  void useSettings(const QString& header, const QString& footer, int headerSize = 12) {
+    store::Dataset& t = *dm().Tab_UstawWykres;
+    if (!t.active()) t.open();
+    t.append();
+    t.setValue(QStringLiteral("Nazwa"), QStringLiteral("druk %1").arg(++settingsRows_));
+    t.setValue(QStringLiteral("Naglowek"), header);
+    t.setValue(QStringLiteral("NaglowekFont"), QStringLiteral("Arial"));
+    t.setValue(QStringLiteral("NaglowekSize"), headerSize);
+    t.setValue(QStringLiteral("Stopka"), footer);
+    t.setValue(QStringLiteral("StopkaFont"), QStringLiteral("Times New Roman"));
+    t.setValue(QStringLiteral("StopkaSize"), 10);
+    t.post();
+  }
+
+  void addVariable(const QString& name, const QString& table, const QString& field) {
+    dm().database().exec(QStringLiteral("INSERT INTO rap_var (Nazwa, Tabela, Pole, TypMemo) VALUES (?, ?, ?, 0)"),
+                         {name, table, field});
+  }
+
+  // The process current in the process table, as the list leaves it.
+  void makeCurrent(qint64 process) {
+    dm().Tab_procmain->refresh();
+    ASSERT_TRUE(dm().Tab_procmain->locate({QStringLiteral("Lp")}, {process}));
+  }
+
+  int settingsRows_ = 0;
+};
+
+}  // namespace report_testing
