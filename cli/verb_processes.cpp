@@ -6,6 +6,7 @@
 
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/processfilteroptions.h"
 #include "cli/verbs.h"
 #include "store/engine/recordjson.h"
 #include "store/module/csvexport.h"
@@ -22,35 +23,16 @@ int outCsv(const store::CsvTable& table) {
   return 0;
 }
 
-std::optional<DateTime> dateOption(cli::Options& opt, const QString& name, QString* error) {
-  if (!opt.has(name)) return DateTime{};
-  const auto d = DateTime::parse(opt.value(name));
-  if (!d) *error = QStringLiteral("Opcja --%1: \"%2\" nie jest datą rrrr-mm-dd").arg(name, opt.value(name));
-  return d ? std::optional<DateTime>(d->date()) : std::nullopt;
-}
-
 int processes(const QStringList& args) {
-  cli::Options opt(args,
-                   {QStringLiteral("data"), QStringLiteral("controller"), QStringLiteral("from"), QStringLiteral("to"),
-                    QStringLiteral("product"), QStringLiteral("program")},
+  cli::Options opt(args, QStringList{QStringLiteral("data")} + cli::processFilterOptions(),
                    {QStringLiteral("json"), QStringLiteral("csv")});
   if (!opt.ok()) return cli::fail(opt.error(), 2);
-  store::ProcessFilter filter;
-  filter.controller = opt.number(QStringLiteral("controller"), 0, std::numeric_limits<int>::max(), 0).value_or(0);
-  filter.program = opt.number(QStringLiteral("program"), 0, 999, -1).value_or(-1);
-  if (!opt.ok()) return cli::fail(opt.error(), 2);
   QString error;
-  const auto from = dateOption(opt, QStringLiteral("from"), &error);
-  const auto to = dateOption(opt, QStringLiteral("to"), &error);
-  if (!from || !to) return cli::fail(error, 2);
-  filter.from = *from;
-  filter.to = *to;
-  filter.productId = opt.value(QStringLiteral("product"));
-  filter.active = opt.has(QStringLiteral("from")) || opt.has(QStringLiteral("to")) ||
-                  opt.has(QStringLiteral("product")) || opt.has(QStringLiteral("program"));
+  const auto filter = cli::processFilterOf(opt, &error);
+  if (!filter) return cli::fail(error, 2);
   auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error, store::ToolAccess::ReadOnly);
   if (!dm) return cli::fail(error);
-  dm->processFilter = filter;
+  dm->processFilter = *filter;
   dm->applyProcessFilter();
   if (opt.has(QStringLiteral("csv"))) return outCsv(store::processListCsv(*dm));
   store::Dataset& t = *dm->Tab_procmain;

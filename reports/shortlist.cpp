@@ -142,7 +142,7 @@ bool ShortList::print(QPagedPaintDevice& device, store::Dataset& processes) {
 }
 
 bool writeShortListPdf(const QString& path, store::Dataset& processes, const QString& subtitle,
-                       const QDateTime& printedAt, QString* error) {
+                       const QDateTime& printedAt, QString* error, int* pages) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
     if (error) *error = file.errorString();
@@ -160,6 +160,7 @@ bool writeShortListPdf(const QString& path, store::Dataset& processes, const QSt
       if (error) *error = QStringLiteral("Nie można rysować w pliku PDF");
       return false;
     }
+    if (pages) *pages = list.pageCount();
   }
   if (!file.commit()) {
     if (error) *error = file.errorString();

@@ -41,8 +41,9 @@ class ShortList {
 };
 
 // The short list as a PDF file (A4 portrait), written whole or not at all.
-// False with the reason in `error` when the file could not be written.
+// False with the reason in `error` when the file could not be written; the
+// number of pages in `pages`.
 bool writeShortListPdf(const QString& path, store::Dataset& processes, const QString& subtitle,
-                       const QDateTime& printedAt, QString* error = nullptr);
+                       const QDateTime& printedAt, QString* error = nullptr, int* pages = nullptr);
 
 }  // namespace reports
