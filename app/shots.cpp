@@ -24,6 +24,7 @@
 #include "controllers/shots_controllers.h"
 #include "controllers/shots_monitor.h"
 #include "controllers/shots_reading.h"
+#include "processes/shots_chart.h"
 #include "processes/shots_names.h"
 #include "processes/shots_processes.h"
 #include "processes/shots_setchart.h"
@@ -229,6 +230,7 @@ int main(int argc, char** argv) {
     processes::shots::pictureProcessList(session, picture);
     processes::shots::pictureNamesWindows(session, picture);
     processes::shots::pictureChartSettings(session, picture);
+    processes::shots::pictureCharts(session, picture);
     if (processes::shots::pictureChartPrintout(session, QDir(outputDir).filePath(QStringLiteral("wykres-wydruk.png"))))
       out << QDir(outputDir).filePath(QStringLiteral("wykres-wydruk.png")) << Qt::endl;
   }

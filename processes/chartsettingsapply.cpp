@@ -21,35 +21,6 @@ std::optional<qint64> storedColour(const QString& text) {
 
 QColor legendTextColour(qint64 bgr) { return bgr >= 0x7FFFFF ? QColor(Qt::white) : QColor(Qt::black); }
 
-const std::array<Marker, 16>& markerTable() {
-  using S = QCPScatterStyle;
-  static const std::array<Marker, 16> table{{
-      {QLatin1Char('l'), S::ssDisc, QChar(0x25CF)},           // filled circle
-      {QLatin1Char('m'), S::ssCircle, QChar(0x274D)},         // shadowed circle
-      {QLatin1Char('n'), S::ssSquare, QChar(0x25A0)},         // filled square (drawn outlined)
-      {QLatin1Char('o'), S::ssSquare, QChar(0x25A1)},         // hollow square
-      {QLatin1Char('p'), S::ssSquare, QChar(0x25FB)},         // bold hollow square
-      {QLatin1Char('q'), S::ssSquare, QChar(0x2751)},         // shadowed square
-      {QLatin1Char('r'), S::ssSquare, QChar(0x2752)},         // shadowed square
-      {QLatin1Char('s'), S::ssDiamond, QChar(0x2B27)},        // small diamond
-      {QLatin1Char('t'), S::ssDiamond, QChar(0x29EB)},        // diamond
-      {QLatin1Char('u'), S::ssDiamond, QChar(0x25C6)},        // filled diamond
-      {QLatin1Char('v'), S::ssCrossCircle, QChar(0x2756)},    // four diamonds
-      {QLatin1Char('w'), S::ssDiamond, QChar(0x2B25)},        // small filled diamond
-      {QLatin1Char('x'), S::ssCrossSquare, QChar(0x2327)},    // crossed box
-      {QLatin1Char('\xAB'), S::ssStar, QChar(0x2605)},        // star
-      {QLatin1Char('\xA1'), S::ssCircle, QChar(0x25CB)},      // hollow circle
-      {QLatin1Char('\xA8'), S::ssPlusSquare, QChar(0x25FB)},  // square with a point
-  }};
-  return table;
-}
-
-Marker markerOf(QChar stored) {
-  for (const Marker& m : markerTable())
-    if (m.stored == stored) return m;
-  return markerTable().front();
-}
-
 QString timeAxisFormat(const QString& formatCzasu) {
   const QString f = formatCzasu.trimmed().toLower();
   if (f == QLatin1String("g:m:s")) return QStringLiteral("HH:mm:ss");
@@ -75,6 +46,48 @@ double number(const QString& text, double fallback) {
   const double v = t.toDouble(&ok);
   return ok ? v : fallback;
 }
+
+}  // namespace
+
+double timeIncrementDays(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.contains(QLatin1Char(':'))) {
+    const QStringList parts = t.split(QLatin1Char(':'));
+    if (parts.size() > 3) return 0;
+    double seconds = 0;
+    for (int i = 0; i < parts.size(); ++i) {
+      bool ok = false;
+      const int v = parts[i].toInt(&ok);
+      if (!ok || v < 0) return 0;
+      seconds += v * (i == 0 ? 3600.0 : i == 1 ? 60.0 : 1.0);
+    }
+    return seconds / 86400.0;
+  }
+  return std::max(0.0, number(t, 0));
+}
+
+namespace {
+
+// Tickers that keep the settings' increment as the least distance between
+// labels and draw the minor ticks the settings ask for between them (zero:
+// the ticker's own choice).
+template <class Base>
+class SettingsTicker final : public Base {
+ public:
+  SettingsTicker(double minStep, int subTicks) : minStep_(minStep), subTicks_(subTicks) {}
+
+ protected:
+  double getTickStep(const QCPRange& range) override {
+    return std::max(Base::getTickStep(range), minStep_);
+  }
+  int getSubTickCount(double tickStep) override {
+    return subTicks_ > 0 ? subTicks_ : Base::getSubTickCount(tickStep);
+  }
+
+ private:
+  double minStep_;
+  int subTicks_;
+};
 
 // A time-axis bound: a date-time text, or a day number of the old epoch.
 double timeBound(const QString& text) {
@@ -106,16 +119,10 @@ void applyAxis(QCPAxis* axis, const AxisSettings& a, int gridWidth) {
   if (!a.automatic && a.max > a.min) axis->setRange(a.min, a.max);
   axis->grid()->setVisible(a.grid);
   axis->grid()->setPen(gridPen(gridWidth));
-  if (a.inc > 0) {
-    auto fixed = QSharedPointer<QCPAxisTickerFixed>::create();
-    fixed->setTickStep(a.inc);
-    fixed->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
-    axis->setTicker(fixed);
-  }
-  if (a.ticks != 0) {
-    axis->setSubTicks(a.ticks > 0);
-    if (a.ticks > 0) axis->ticker()->setTickCount(std::max(2, axis->ticker()->tickCount()));
-  }
+  // A new ticker each time, so a row without an increment does not keep
+  // the one of the row shown before.
+  axis->setTicker(QSharedPointer<SettingsTicker<QCPAxisTicker>>::create(std::max(0.0, a.inc), std::max(0, a.ticks)));
+  axis->setSubTicks(a.ticks >= 0);
 }
 
 }  // namespace
@@ -129,7 +136,7 @@ ChartSettings ChartSettings::fromRecord(const store::Record& r) {
   s.timeTicks = r.asInt(QStringLiteral("OsDolnaTicks"));
   s.timeMin = timeBound(r.text(QStringLiteral("OsDolnaMin")));
   s.timeMax = timeBound(r.text(QStringLiteral("OsDolnaMaks")));
-  s.timeDeltaDays = number(r.text(QStringLiteral("OsDolnaDelta")), 0);
+  s.timeDeltaDays = timeIncrementDays(r.text(QStringLiteral("OsDolnaDelta")));
   if (!r.text(QStringLiteral("FormatCzasu")).isEmpty()) s.format = r.text(QStringLiteral("FormatCzasu"));
   setColour(s.background, r, "KolorTla");
   s.linear = r.asBool(QStringLiteral("TrzyWymiary"));
@@ -188,13 +195,15 @@ void applySettings(QCustomPlot& plot, const ChartGraphs& g, const ChartSettings&
   applyAxis(plot.yAxis, s.left, d);
   applyAxis(plot.yAxis2, s.right, d);
 
-  auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+  // The keys are seconds.
+  auto ticker =
+      QSharedPointer<SettingsTicker<QCPAxisTickerDateTime>>::create(s.timeDeltaDays * 86400.0, std::max(0, s.timeTicks));
   ticker->setDateTimeFormat(timeAxisFormat(s.format));
   ticker->setTimeZone(QTimeZone::utc());
   plot.xAxis->setTicker(ticker);
   plot.xAxis->grid()->setVisible(s.timeGrid);
   plot.xAxis->grid()->setPen(gridPen(d));
-  if (s.timeTicks != 0) plot.xAxis->setSubTicks(s.timeTicks > 0);
+  plot.xAxis->setSubTicks(s.timeTicks >= 0);
   if (!s.timeAutomatic && s.timeMax > s.timeMin) plot.xAxis->setRange(s.timeMin, s.timeMax);
 
   plot.setBackground(colourFromBgr(s.background));

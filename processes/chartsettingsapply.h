@@ -22,20 +22,13 @@ std::optional<qint64> storedColour(const QString& text);
 // 0x7FFFFF, black on the others.
 QColor legendTextColour(qint64 bgr);
 
-// The stored marker characters come from an old symbol font; each maps to
-// a shape QCustomPlot can draw and a character a Debian font shows.
-struct Marker {
-  QChar stored;
-  QCPScatterStyle::ScatterShape shape;
-  QChar glyph;
-};
-const std::array<Marker, 16>& markerTable();
-Marker markerOf(QChar stored);  // a character outside the table: a filled circle
-
 // The time-axis format for QDateTime ("yyyy-mm-dd hh:nn" gives
 // "yyyy-MM-dd HH:mm"; the older "g:m:s" and "g:m" mean "HH:mm:ss" and
 // "HH:mm"; empty or unknown: "HH:mm").
 QString timeAxisFormat(const QString& formatCzasu);
+
+// OsDolnaDelta: "h:mm" or "h:mm:ss", or a number of days; 0 when unreadable.
+double timeIncrementDays(const QString& text);
 
 struct AxisSettings {
   double min = 0, max = 100, inc = 0;
@@ -59,7 +52,9 @@ struct ChartSettings {
   bool stepLines = true;  // ViewNaglowek
   qint64 stepColour = 0x000000;
   bool markers = false, colourMarkers = false;
-  std::array<QChar, 6> markerChars{};
+  // The stored codes of the markers (a filled circle until a row says
+  // otherwise).
+  std::array<QChar, 6> markerChars{u'l', u'l', u'l', u'l', u'l', u'l'};
 
   // A settings row; fields left empty keep the values above.
   static ChartSettings fromRecord(const store::Record& r);

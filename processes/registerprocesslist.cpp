@@ -1,3 +1,5 @@
+#include "processes/printchartwindow.h"
+#include "processes/printprocesstable.h"
 #include "processes/processwindows.h"
 #include "processes/tfrm_procesy.h"
 #include "processes/tfrmwykres.h"
@@ -24,11 +26,18 @@ void registerProcessList(shell::WindowRegistry& windows, shell::Session& session
           TFsetChart settings(session, parent);
           return settings.exec() == QDialog::Accepted;
         };
+        chart->printChart = [&session](TFrmWykres& window, const QString& pdfFile) {
+          printChartWindow(window, *session.dataModule, pdfFile);
+        };
       }
       chart->open();
       chart->setWindowState(chart->windowState() | Qt::WindowMaximized);
       chart->exec();
     };
+    list->printProcess = [&session](QWidget* owner, const QString& pdfFile) {
+      printProcessTable(session, owner, pdfFile);
+    };
+    list->printShortList = [&session](QWidget*, const QString& pdf) { printShortList(*session.dataModule, pdf); };
     return list;
   });
 }

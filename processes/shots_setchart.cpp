@@ -8,7 +8,9 @@
 
 #include "processes/chartprintout.h"
 #include "processes/chartseries.h"
+#include "processes/printchartwindow.h"
 #include "processes/printer.h"
+#include "processes/shots_chart.h"
 #include "processes/shots_pdf.h"
 #include "reports/reporttext.h"
 #include "processes/tfrmwykres.h"
@@ -20,6 +22,7 @@ namespace processes::shots {
 
 void pictureChartSettings(shell::Session& session, const std::function<void(QWidget*, QString)>& shoot) {
   if (!session.dataModule) return;
+  addPlantChartSettings(session);
   TFsetChart window(session);
   window.show();
   auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
@@ -63,25 +66,9 @@ bool pictureChartPrintout(shell::Session& session, const QString& pngFile) {
   window.open();
   if (window.data().size() == 0) window.showData(madeUpSamples(), QStringLiteral("TYP: PVX5300"));
 
-  chartprint::Page page;
-  store::Dataset& settings = *dm.Tab_UstawWykres;
-  if (settings.active() && !settings.isEmpty()) {
-    page = chartprint::Page::fromRecord(settings.current());
-  } else {
-    page.settings.markers = true;
-    page.header = QStringLiteral("Wykres procesu");
-  }
-  const QString smoke = dm.settings().text(StationSettings::SmokeLabel);
-  if (!smoke.isEmpty()) page.smokeLabel = smoke;
-  page.today = QDate::currentDate();
-
   QTemporaryDir dir;
   const QString pdf = dir.filePath(QStringLiteral("wykres.pdf"));
-  QPrinter printer;
-  if (!print::choosePrinter(printer, QString(), 1, pdf)) return false;
-  if (!chartprint::printChart(printer, *window.plot(), page, ReportTextExpansion::forCurrentProcess(dm))) return false;
-
-  return renderPdfFirstPage(pdf, pngFile);
+  return printChartWindow(window, dm, pdf) && renderPdfFirstPage(pdf, pngFile);
 }
 
 }  // namespace processes::shots

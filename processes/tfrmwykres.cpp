@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/clock.h"
 #include "common/stationsettings.h"
+#include "processes/pdfchooser.h"
 #include "link/controllertypes.h"
 #include "qcustomplot.h"
 #include "shell/session.h"
@@ -69,6 +71,9 @@ TFrmWykres::TFrmWykres(shell::Session& session, QWidget* parent)
   setObjectName(QStringLiteral("FrmWykres"));
   setWindowTitle(QStringLiteral("Wykres procesu"));
   setMinimumSize(600, 300);
+  choosePdf = [&session](QWidget* parent, const QString& suggested) {
+    return choosePdfFile(parent, session.filePath(suggested));
+  };
   buildLayout();
 }
 
@@ -111,10 +116,10 @@ void TFrmWykres::buildLayout() {
   auto* closeButton = button("Button_Zamknij", QStringLiteral("Zamknij"));
   connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
   printButton_ = button("Button_Drukuj", QStringLiteral("Drukuj"));
-  connect(printButton_, &QPushButton::clicked, this, [this] {
-    if (printChart) printChart(*this);
-    redraw();
-  });
+  connect(printButton_, &QPushButton::clicked, this, [this] { print(); });
+  pdfButton_ = button("Button_DoPDF", QStringLiteral("Do PDF"));
+  pdfButton_->setToolTip(QStringLiteral("Wykres do pliku PDF"));
+  connect(pdfButton_, &QPushButton::clicked, this, [this] { printToPdf(); });
   settingsButton_ = button("Button_Ustaw", QStringLiteral("Ustaw"));
   connect(settingsButton_, &QPushButton::clicked, this, [this] {
     if (openChartSettings && settingsAllowed() && openChartSettings(this)) {
@@ -168,6 +173,7 @@ void TFrmWykres::buildLayout() {
   auto* side = new QVBoxLayout;
   side->addWidget(closeButton);
   side->addWidget(printButton_);
+  side->addWidget(pdfButton_);
   side->addWidget(settingsButton_);
   side->addWidget(time_);
   side->addLayout(readout);
@@ -198,6 +204,7 @@ void TFrmWykres::open() {
                              process.text(QStringLiteral("Lp")), start ? start->dateText() : QString(),
                              start ? start->shortTimeText() : QString(), process.text(QStringLiteral("NrProgramu")),
                              process.text(QStringLiteral("nazwa_procesu")).toHtmlEscaped()));
+  processLp_ = process.isEmpty() ? QString() : process.text(QStringLiteral("Lp"));
   ChartData data;
   if (!process.isEmpty()) {
     auto samples = dm_.newSampleTable(process.value(QStringLiteral("Lp")).toLongLong());
@@ -206,9 +213,31 @@ void TFrmWykres::open() {
   showData(std::move(data), type);
 }
 
+bool TFrmWykres::print() {
+  if (!printChart) return false;
+  printChart(*this, QString());
+  redraw();
+  return true;
+}
+
+bool TFrmWykres::printToPdf() {
+  if (!printChart) return false;
+  const QString file = choosePdf ? choosePdf(this, suggestedPdfName()) : QString();
+  if (file.isEmpty()) return false;
+  printChart(*this, file);
+  redraw();
+  return true;
+}
+
+QString TFrmWykres::suggestedPdfName() const {
+  const QString what = processLp_.isEmpty() ? QStringLiteral("wykres") : QStringLiteral("wykres_") + processLp_;
+  return pdfFileName(what, Clock::current().now().qdatetime());
+}
+
 void TFrmWykres::showData(ChartData data, const QString& typeText) {
   settingsButton_->setEnabled(settingsAllowed() && static_cast<bool>(openChartSettings));
   printButton_->setEnabled(static_cast<bool>(printChart));
+  pdfButton_->setEnabled(static_cast<bool>(printChart));
   clearReadout();
   data_ = std::move(data);
   typeUpper_ = typeText.toUpper();
@@ -223,9 +252,11 @@ void TFrmWykres::showData(ChartData data, const QString& typeText) {
   graphs_.graph[TempSmoke]->setVisible(smoke);
   legend_[3]->setVisible(smoke);
   legend_[3]->setText(dm_.settings().smokeLabelOrDefault());
-  plot_->xAxis->rescale();
-  plot_->yAxis->rescale();
-  plot_->yAxis2->rescale();
+  // Only the drawn series count: the hidden ones (cycle times, numbers)
+  // carry values of another scale.
+  plot_->xAxis->rescale(true);
+  plot_->yAxis->rescale(true);
+  plot_->yAxis2->rescale(true);
   applySettings();
   redraw();
 }

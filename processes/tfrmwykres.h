@@ -39,8 +39,18 @@ class TFrmWykres final : public QDialog {
   // The chart settings window (modal); true when it closed with OK, and
   // the settings are then applied again. "Ustaw" stays disabled without it.
   std::function<bool(QWidget* owner)> openChartSettings;
-  // The printout; "Drukuj" stays disabled without it.
-  std::function<void(TFrmWykres&)> printChart;
+  // The printout on the printer (an empty file) or into a PDF file;
+  // "Drukuj" and "Do PDF" stay disabled without it.
+  std::function<void(TFrmWykres&, const QString& pdfFile)> printChart;
+  // The PDF file "Do PDF" writes to, proposed as `suggested`; empty when
+  // the user gave up. A save dialog unless set otherwise.
+  std::function<QString(QWidget* parent, const QString& suggested)> choosePdf;
+
+  // "Drukuj" and "Do PDF"; false when nothing was asked of the printout.
+  bool print();
+  bool printToPdf();
+  // "wykres_<Lp>_<date>.pdf" for the process shown.
+  QString suggestedPdfName() const;
 
   // What every opening does: the readout emptied, the current process's
   // heading and samples, the settings applied.
@@ -94,6 +104,8 @@ class TFrmWykres final : public QDialog {
   std::array<QLabel*, 4> legend_{};
   QPushButton* settingsButton_ = nullptr;
   QPushButton* printButton_ = nullptr;
+  QPushButton* pdfButton_ = nullptr;
+  QString processLp_;
   chart::ChartData data_;
   chart::ChartSettings settings_;
   bool haveSettings_ = false;

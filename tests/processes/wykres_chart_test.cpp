@@ -1,15 +1,21 @@
 // The process chart offscreen: the readout under the crosshair, line
 // widths, the step lines and their label rows, the smoke series and the
 // stored colours.
+#include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QPrinter>
 
+#include "common/stationsettings.h"
 #include "link/controllertypes.h"
+#include "processes/printchartwindow.h"
 #include "processes/chartseries.h"
 #include "processes/chartsettingsapply.h"
 #include "processes/tfrmwykres.h"
 #include "qcustomplot.h"
 #include "shell/session.h"
 #include "tests/store/storefixture.h"
+#include "tests/support/testdirs.h"
 
 namespace {
 
@@ -138,6 +144,65 @@ TEST_F(ChartTest, SmokeSeriesOnlyForTheThawingChamber) {
   }
 }
 
+// The labels the axis would draw over its range now, and the minor ticks
+// between the first two.
+struct Ticks {
+  QVector<double> major;
+  int minorBetweenFirstTwo = 0;
+};
+Ticks ticksOf(QCPAxis* axis) {
+  Ticks t;
+  QVector<double> sub;
+  QVector<QString> labels;
+  axis->ticker()->generate(axis->range(), QLocale::c(), QLatin1Char('g'), 6, t.major, &sub, &labels);
+  if (t.major.size() >= 2)
+    for (double v : sub) t.minorBetweenFirstTwo += v > t.major[0] && v < t.major[1];
+  return t;
+}
+
+// Increments are the least distance between labels ("0:30" on the time
+// axis is half an hour), minor ticks are drawn as many as asked, 0 leaves
+// the axis's own choice.
+TEST_F(ChartTest, AxisIncrementsAndMinorTicksFollowTheSettings) {
+  ChartData d;
+  std::array<double, kSeriesCount> v{};
+  for (int i = 0; i <= 60; ++i) {
+    v[TempKomory] = i;
+    d.append(key(8, 0) + i * 60.0, v);
+  }
+  w_->showData(d, QStringLiteral("typ: pvx5300"));
+  ChartSettings s;
+  s.left.automatic = false;
+  s.left.min = 0;
+  s.left.max = 100;
+  s.left.inc = 40;
+  s.left.ticks = 4;
+  s.timeDeltaDays = 0.5 / 24;
+  s.timeTicks = 2;
+  w_->applySettings(s);
+  const Ticks left = ticksOf(w_->plot()->yAxis);
+  ASSERT_GE(left.major.size(), 2);
+  EXPECT_GE(left.major[1] - left.major[0], 40.0);
+  EXPECT_EQ(left.minorBetweenFirstTwo, 4);
+  const Ticks time = ticksOf(w_->plot()->xAxis);
+  ASSERT_GE(time.major.size(), 2);
+  EXPECT_GE(time.major[1] - time.major[0], 1800.0);
+  EXPECT_EQ(time.minorBetweenFirstTwo, 2);
+
+  s.left.inc = 0;
+  s.left.ticks = 0;
+  s.timeDeltaDays = 0;
+  w_->applySettings(s);
+  EXPECT_LT(ticksOf(w_->plot()->yAxis).major[1] - ticksOf(w_->plot()->yAxis).major[0], 40.0);
+  EXPECT_LT(ticksOf(w_->plot()->xAxis).major[1] - ticksOf(w_->plot()->xAxis).major[0], 1800.0);
+}
+
+TEST(ChartSettingsRow, TimeIncrementIsReadAsHoursAndMinutesOrDays) {
+  const std::pair<const char*, double> cases[] = {
+      {"0:05", 5.0 / 1440}, {"1:30", 90.0 / 1440}, {"0:00:30", 30.0 / 86400}, {"0,25", 0.25}, {"x:05", 0}, {"", 0}};
+  for (const auto& [text, days] : cases) EXPECT_DOUBLE_EQ(timeIncrementDays(QString::fromLatin1(text)), days) << text;
+}
+
 TEST(ChartColours, StoredBgrNumbersBecomeRgbAndChooseTheLegendText) {
   EXPECT_EQ(colourFromBgr(0x0000FF), QColor(255, 0, 0));
   EXPECT_EQ(colourFromBgr(0xFF0000), QColor(0, 0, 255));
@@ -146,7 +211,6 @@ TEST(ChartColours, StoredBgrNumbersBecomeRgbAndChooseTheLegendText) {
   EXPECT_FALSE(storedColour(QStringLiteral("clRed")).has_value());
   EXPECT_EQ(legendTextColour(0x7FFFFF), QColor(Qt::white));
   EXPECT_EQ(legendTextColour(0x7FFFFE), QColor(Qt::black));
-  EXPECT_EQ(markerOf(QLatin1Char('n')).shape, QCPScatterStyle::ssSquare);
   EXPECT_EQ(timeAxisFormat(QStringLiteral("yyyy-mm-dd hh:nn")), QStringLiteral("yyyy-MM-dd HH:mm"));
   EXPECT_EQ(timeAxisFormat(QStringLiteral("g:m:s")), QStringLiteral("HH:mm:ss"));
 }
@@ -162,8 +226,8 @@ TEST_F(ChartTest, OpensTheCurrentProcessOfTheList) {
   const qint64 lp = addProcess(tdz, ModuleTest::at(2024, 3, 1, 10, 0), QStringLiteral("12345678"), 7);
   for (const auto& [time, chamber, smoke] :
        {std::tuple{"10:02", 54, 300}, std::tuple{"10:00", 50, 250}, std::tuple{"10:01", 52, 280}})
-    dm().database().exec(QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, NrFazy, TempKomory, Temp_Smoke) "
-                                        "VALUES (?, '2024-03-01 %1:00.000', 1, ?, ?)")
+    dm().database().exec(QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, NrFazy, TempKomory, Temp_Smoke, "
+                                        "CzasCyklu) VALUES (?, '2024-03-01 %1:00.000', 1, ?, ?, '01:30:00.000')")
                              .arg(QLatin1String(time)),
                          {lp, chamber, smoke});
   ASSERT_TRUE(dm().Tab_procmain->locate({QStringLiteral("Lp")}, {lp}));
@@ -173,9 +237,56 @@ TEST_F(ChartTest, OpensTheCurrentProcessOfTheList) {
   EXPECT_EQ(w_->data().y[TempKomory][2], 54.0);
   EXPECT_DOUBLE_EQ(w_->data().y[TempSmoke][1], 28.0);
   EXPECT_TRUE(w_->smokeShown());
+  // The axes fit the drawn series, not the hidden cycle times.
+  EXPECT_LT(w_->plot()->yAxis->range().upper, 100.0);
   EXPECT_TRUE(
       w_->heading().contains(QStringLiteral("Rozmrażalnia</b> Proces nr %1 dn: 2024-03-01 10:00 Program 7").arg(lp)))
       << w_->heading().toStdString();
+}
+
+// "Drukuj" asks the printer dialog first when the station wants it and a
+// cancelled dialog prints nothing; "Do PDF" asks for a file, proposed with
+// the process and the day, and never for a printer.
+TEST_F(ChartTest, PrintsAfterThePrinterDialogOrIntoTheChosenPdf) {
+  const int controller = addController(QStringLiteral("Wędzarnia 1"), QStringLiteral("typ: pvx5300"));
+  const qint64 lp = addProcess(controller, ModuleTest::at(2024, 3, 1, 10, 0), QStringLiteral("12345678"), 7);
+  dm().database().exec(QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, NrFazy, TempKomory) VALUES "
+                                      "(?, '2024-03-01 10:00:00.000', 1, 50), (?, '2024-03-01 10:05:00.000', 1, 60)"),
+                       {lp, lp});
+  ASSERT_TRUE(dm().Tab_procmain->locate({QStringLiteral("Lp")}, {lp}));
+  ASSERT_TRUE(dm().settings().setNumber(StationSettings::ChoosePrinter, 1).isEmpty());
+  w_->open();
+
+  int dialogs = 0;
+  const auto cancel = [&dialogs](QPrinter&, QWidget*) {
+    ++dialogs;
+    return false;
+  };
+  EXPECT_FALSE(processes::printChartWindow(*w_, dm(), QString(), cancel));
+  EXPECT_EQ(dialogs, 1);
+
+  testing_support::TempDir dir;
+  const QString pdf = dir.path(QStringLiteral("wykres.pdf"));
+  EXPECT_TRUE(processes::printChartWindow(*w_, dm(), pdf, cancel));
+  EXPECT_EQ(dialogs, 1);
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(30000));
+  EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Wydrukowano dnia:2024-03-01")));
+
+  QStringList printed;
+  w_->printChart = [&printed](TFrmWykres&, const QString& file) { printed.append(file); };
+  QString proposed;
+  w_->choosePdf = [&proposed](QWidget*, const QString& suggested) {
+    proposed = suggested;
+    return QString();
+  };
+  EXPECT_FALSE(w_->printToPdf());
+  EXPECT_EQ(proposed, QStringLiteral("wykres_%1_2024-03-01.pdf").arg(lp));
+  w_->choosePdf = [&pdf](QWidget*, const QString&) { return pdf; };
+  EXPECT_TRUE(w_->printToPdf());
+  EXPECT_TRUE(w_->print());
+  EXPECT_EQ(printed, (QStringList{pdf, QString()}));
 }
 
 }  // namespace
