@@ -28,7 +28,11 @@ std::optional<DateTime> lastSampleTime(Database& db, qint64 process) {
 }
 
 ScopedSampleRange::ScopedSampleRange(Dataset& samples, const SampleRange& range) : samples_(samples) {
-  if (range.whole()) return;
+  if (range.whole()) {
+    // The whole process: a filter left on from before would hide samples.
+    if (samples_.filtered()) samples_.setFiltered(false);
+    return;
+  }
   const SampleRange::Condition c = range.condition();
   samples_.setFilterCondition(c.sql, c.binds);
   try {

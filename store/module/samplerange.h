@@ -39,8 +39,8 @@ DateTime defaultRangeEnd(DateTime start, std::optional<DateTime> end, std::optio
 std::optional<DateTime> lastSampleTime(Database& db, qint64 process);
 
 // Sets a range as the sample table's record filter while it lives and
-// switches the filter off when it goes, however the work in between ended
-// (a whole range sets no filter but is switched off all the same).
+// switches the filter off when it goes, however the work in between ended.
+// A whole range switches any filter off at once.
 class ScopedSampleRange {
  public:
   ScopedSampleRange(Dataset& samples, const SampleRange& range);

@@ -11,6 +11,9 @@
 #include "store/engine/sqlvalue.h"
 #include "tests/store/storefixture.h"
 
+// Texts in failure messages as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace report_testing {
 
 // The text of a PDF (one page, or all with page 0) as pdftotext lays it out.

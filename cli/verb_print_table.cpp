@@ -1,0 +1,95 @@
+// kwz print table: the table printout of one process as a PDF file, the
+// same pages the process list prints, for scheduled reports.
+#include <QDateTime>
+#include <QPdfWriter>
+#include <limits>
+
+#include "cli/options.h"
+#include "cli/output.h"
+#include "cli/verbs.h"
+#include "reports/tableprintout.h"
+#include "store/module/samplerange.h"
+#include "store/module/toolaccess.h"
+
+namespace {
+
+// A moment in one of the program's forms; a bare date is its midnight.
+std::optional<DateTime> momentOption(const cli::Options& opt, const QString& name, QString* error) {
+  const auto t = DateTime::parse(opt.value(name));
+  if (!t)
+    *error = QStringLiteral("Opcja --%1: \"%2\" nie jest chwilą rrrr-mm-dd gg:mm:ss, rrrr-mm-dd gg:mm ani rrrr-mm-dd")
+                 .arg(name, opt.value(name));
+  return t;
+}
+
+int printTable(const QStringList& args) {
+  cli::Options opt(args,
+                   {QStringLiteral("data"), QStringLiteral("process"), QStringLiteral("from"), QStringLiteral("to"),
+                    QStringLiteral("settings"), QStringLiteral("pdf")},
+                   {});
+  if (!opt.ok()) return cli::fail(opt.error(), 2);
+  if (!opt.has(QStringLiteral("process"))) return cli::fail(QStringLiteral("podaj --process LP"), 2);
+  if (opt.value(QStringLiteral("pdf")).isEmpty()) return cli::fail(QStringLiteral("podaj --pdf PLIK"), 2);
+  const auto lp = opt.number(QStringLiteral("process"), 1, std::numeric_limits<int>::max());
+  if (!lp) return cli::fail(opt.error(), 2);
+  QString error;
+  std::optional<DateTime> from, to;
+  if (opt.has(QStringLiteral("from")) && !(from = momentOption(opt, QStringLiteral("from"), &error)))
+    return cli::fail(error, 2);
+  if (opt.has(QStringLiteral("to")) && !(to = momentOption(opt, QStringLiteral("to"), &error)))
+    return cli::fail(error, 2);
+
+  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error, store::ToolAccess::ReadOnly);
+  if (!dm) return cli::fail(error);
+  try {
+    store::Dataset& process = *dm->Tab_procmain;
+    if (!process.active()) process.open();
+    if (!process.locate({QStringLiteral("Lp")}, {*lp})) return cli::fail(QStringLiteral("Brak procesu nr %1").arg(*lp));
+    if (opt.has(QStringLiteral("settings"))) {
+      store::Dataset& settings = *dm->Tab_UstawWykres;
+      if (!settings.active()) settings.open();
+      if (!settings.locate({QStringLiteral("Nazwa")}, {opt.value(QStringLiteral("settings"))}))
+        return cli::fail(QStringLiteral("Brak ustawienia wykresu \"%1\"").arg(opt.value(QStringLiteral("settings"))));
+    }
+
+    // One end given: the other is where the range dialog would put it.
+    store::SampleRange range;
+    if (from || to) {
+      const DateTime start = process.asDateTime(QStringLiteral("DataGodzina")).value_or(DateTime());
+      range.from = from.value_or(start);
+      range.to = to ? *to
+                    : store::defaultRangeEnd(start, process.asDateTime(QStringLiteral("KoniecDT")),
+                                             store::lastSampleTime(dm->database(), *lp));
+      if (range.to < range.from) return cli::fail(QStringLiteral("Błędnie ustawiony zakres czasu"), 2);
+    }
+
+    const QString file = opt.value(QStringLiteral("pdf"));
+    QPdfWriter pdf(file);
+    pdf.setResolution(300);
+    pdf.setTitle(QStringLiteral("Wykres procesu"));
+    pdf.setCreator(QStringLiteral("kwz"));
+    switch (reports::printProcessTable(*dm, pdf, range, QDateTime::currentDateTime())) {
+      case reports::QR_WYDRUK_TAB::Outcome::Printed:
+        return 0;
+      case reports::QR_WYDRUK_TAB::Outcome::NoSamples:
+        return cli::fail(range.whole() ? QStringLiteral("Proces nr %1 nie ma próbek; nie zapisano pliku").arg(*lp)
+                                       : QStringLiteral("Proces nr %1 nie ma próbek w podanym zakresie; nie "
+                                                        "zapisano pliku")
+                                             .arg(*lp));
+      case reports::QR_WYDRUK_TAB::Outcome::DeviceFailed:
+        break;
+    }
+    return cli::fail(QStringLiteral("Nie można zapisać pliku PDF \"%1\"").arg(file));
+  } catch (const store::StoreError& e) {
+    return cli::fail(e.text());
+  }
+}
+
+}  // namespace
+
+KWZ_VERB(QStringLiteral("print table"),
+         QStringLiteral("[--data KATALOG] --process LP [--from T] [--to T] [--settings NAZWA] --pdf PLIK"),
+         QStringLiteral("wydruk tabeli próbek procesu do pliku PDF; T: rrrr-mm-dd gg:mm:ss, rrrr-mm-dd gg:mm lub "
+                        "rrrr-mm-dd (północ), oba końce włącznie; bez --from/--to cały proces, brak jednego końca: "
+                        "początek procesu albo jego koniec (bez końca: ostatnia próbka)"),
+         printTable);
