@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
@@ -530,6 +532,70 @@ TEST_F(ProcessListTest, PrintEntriesCallTheirPrintoutsWithPaperOrAChosenPdf) {
   EXPECT_FALSE(w.printProcessOnPaper());
   EXPECT_TRUE(w.printShortListOnPaper());
   EXPECT_EQ(calls, QStringList{QStringLiteral("lista:")});
+}
+
+// The text of a PDF as pdftotext lays it out, or its document information.
+QString poppler(const QString& tool, const QString& pdf) {
+  QProcess p;
+  p.start(tool, tool == QLatin1String("pdfinfo") ? QStringList{pdf}
+                                                 : QStringList{QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  EXPECT_TRUE(p.waitForFinished(30000));
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_F(ProcessListTest, ShortListPrintsWhatTheListShowsOrTellsWhyNot) {
+  const int c = addController(QStringLiteral("Wędzarnia Łódź"));
+  const qint64 shown = addProcess(c, at(2024, 3, 2, 6), QStringLiteral("40050601"));
+  addProcess(c, at(2024, 2, 1, 6), QStringLiteral("30000000"));
+  TFrm_procesy& w = window();
+  w.runFilter = [](TForm_Filtr_procesow& f) {
+    f.fromEdit()->setText(QStringLiteral("2024-03-01"));
+    f.acceptFilter();
+  };
+  w.openFilter();
+  const int at = dm().Tab_procmain->recNo();
+
+  // Without a printer the job cannot start: the error, and no output.
+  QPrinter none;
+  none.setOutputFormat(QPrinter::PdfFormat);
+  dialogs_.clear();
+  EXPECT_FALSE(processes::printShortList(dm(), none, QString()));
+  ASSERT_EQ(dialogs_.shown().size(), 1);
+  EXPECT_EQ(dialogs_.shown()[0].kind, Dialogs::Kind::Error);
+  EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Nie wybrano drukarki domyślnej")});
+
+  // A printer (here one writing a file): the job's title, the filter's dates.
+  const QString paper = dir_.path(QStringLiteral("drukarka.pdf"));
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(paper);
+  dialogs_.clear();
+  ASSERT_TRUE(processes::printShortList(dm(), printer, QString()));
+  EXPECT_TRUE(dialogs_.shown().empty());
+  EXPECT_TRUE(poppler(QStringLiteral("pdfinfo"), paper).contains(QStringLiteral("KWZ-Skr.lista proces.")));
+  const QString text = poppler(QStringLiteral("pdftotext"), paper);
+  EXPECT_TRUE(text.contains(QStringLiteral("Lista procesów od: 2024-03-01"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("40050601")));
+  EXPECT_FALSE(text.contains(QStringLiteral("30000000"))) << "filtered out of the list";
+  EXPECT_EQ(dm().Tab_procmain->recNo(), at);
+  EXPECT_EQ(dm().Tab_procmain->value(QStringLiteral("Lp")).toLongLong(), shown);
+
+  // "zapisz skróconą listę procesów do PDF" through the window, as wired.
+  const QString chosen = dir_.path(QStringLiteral("lista.pdf"));
+  w.setPdfChooser([&](QWidget*, const QString&) { return chosen; });
+  w.printShortList = [this](QWidget*, const QString& pdf) { processes::printShortList(dm(), pdf); };
+  w.prepare();
+  w.openFilter();
+  w.findChild<QAction*>(QStringLiteral("Action_ListaDoPDF"))->trigger();
+  EXPECT_EQ(poppler(QStringLiteral("pdftotext"), chosen), text);
+
+  // A file that cannot be written: its error, no file.
+  const QString nowhere = dir_.path(QStringLiteral("brak/lista.pdf"));
+  dialogs_.clear();
+  EXPECT_FALSE(processes::printShortList(dm(), nowhere));
+  ASSERT_EQ(dialogs_.texts().size(), 1);
+  EXPECT_TRUE(dialogs_.texts()[0].startsWith(QStringLiteral("Nie udało się zapisać pliku ") + nowhere));
+  EXPECT_FALSE(QFile::exists(nowhere));
 }
 
 }  // namespace
