@@ -1,6 +1,5 @@
 #include "processes/printchartwindow.h"
 #include "processes/printprocesstable.h"
-#include "processes/printprocesstable.h"
 #include "processes/processwindows.h"
 #include "processes/tfrm_procesy.h"
 #include "processes/tfrmwykres.h"
@@ -34,9 +33,6 @@ void registerProcessList(shell::WindowRegistry& windows, shell::Session& session
       chart->open();
       chart->setWindowState(chart->windowState() | Qt::WindowMaximized);
       chart->exec();
-    };
-    list->printProcess = [&session](QWidget* owner, const QString& pdfFile) {
-      printProcessTable(session, owner, pdfFile);
     };
     list->printProcess = [&session](QWidget* owner, const QString& pdfFile) {
       printProcessTable(session, owner, pdfFile);
