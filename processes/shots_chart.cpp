@@ -70,7 +70,7 @@ void addPlantChartSettings(shell::Session& session) {
                         "NaWykTempBatonu", "NaWykTempKomory", "NaWykWilgotnosc", "NaWykZadTBatonu", "NaWykZadTKomory",
                         "NaWykZadWilgotnosc"})
     set(f, true);
-  set("OsDolnaDelta", QStringLiteral("0:30"));
+  set("OsDolnaDelta", QStringLiteral("0:10"));
   set("OsLewaInc", 10);
   set("OsPrawaInc", 10);
   for (const char* f : {"OsDolnaTicks", "OsLewaTicks", "OsPrawaTicks"}) set(f, 1);

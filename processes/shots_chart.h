@@ -14,7 +14,7 @@ struct Session;
 namespace processes::shots {
 
 // The plant's chart settings row (header and footer templates, markers,
-// half-hour time labels), added once so the chart, its settings window and
+// ten-minute time labels), added once so the chart, its settings window and
 // its printout are pictured as a plant keeps them.
 void addPlantChartSettings(shell::Session& session);
 

@@ -257,6 +257,9 @@ void TFrmWykres::showData(ChartData data, const QString& typeText) {
   plot_->xAxis->rescale(true);
   plot_->yAxis->rescale(true);
   plot_->yAxis2->rescale(true);
+  // A little room above and below, so a line along its highest or lowest
+  // value does not merge with the frame.
+  for (QCPAxis* axis : {plot_->yAxis, plot_->yAxis2}) axis->scaleRange(1.06, axis->range().center());
   applySettings();
   redraw();
 }

@@ -75,6 +75,8 @@ QColor TFsetChart::colourOf(const QString& stored) {
 TFsetChart::TFsetChart(shell::Session& session, QWidget* parent) : QDialog(parent), session_(session) {
   setObjectName(QStringLiteral("FsetChart"));
   setWindowTitle(QStringLiteral("Ustawienia wykresu"));
+  // Wide enough for the six page tabs side by side.
+  setMinimumWidth(880);
   chooseColour = [this](const QColor& c) -> std::optional<QColor> {
     const QColor chosen = QColorDialog::getColor(c, this);
     if (!chosen.isValid()) return std::nullopt;
