@@ -1,15 +1,12 @@
 #include "reports/shortlist.h"
 
 #include <QFontMetrics>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
 #include <vector>
 
 #include "reports/canvas.h"
+#include "reports/pdffile.h"
 #include "store/engine/dataset.h"
 #include "store/module/processfilter.h"
 
@@ -143,30 +140,11 @@ bool ShortList::print(QPagedPaintDevice& device, store::Dataset& processes) {
 
 bool writeShortListPdf(const QString& path, store::Dataset& processes, const QString& subtitle,
                        const QDateTime& printedAt, QString* error, int* pages) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  {
-    QPdfWriter pdf(&file);
-    pdf.setTitle(ShortList::kJobName);
-    pdf.setCreator(QStringLiteral("KWZ"));
-    pdf.setResolution(600);
-    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    ShortList list(subtitle, printedAt);
-    if (!list.print(pdf, processes)) {
-      file.cancelWriting();
-      if (error) *error = QStringLiteral("Nie można rysować w pliku PDF");
-      return false;
-    }
-    if (pages) *pages = list.pageCount();
-  }
-  if (!file.commit()) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  return true;
+  ShortList list(subtitle, printedAt);
+  const bool written = writePdf(
+      path, ShortList::kJobName, [&](QPagedPaintDevice& pdf) { return list.print(pdf, processes); }, error);
+  if (pages) *pages = list.pageCount();
+  return written;
 }
 
 }  // namespace reports
