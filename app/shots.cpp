@@ -26,6 +26,7 @@
 #include "controllers/shots_reading.h"
 #include "processes/shots_chart.h"
 #include "processes/shots_names.h"
+#include "processes/shots_printouts_table.h"
 #include "processes/shots_processes.h"
 #include "processes/shots_setchart.h"
 #include "shell/session.h"
@@ -233,6 +234,8 @@ int main(int argc, char** argv) {
     processes::shots::pictureCharts(session, picture);
     if (processes::shots::pictureChartPrintout(session, QDir(outputDir).filePath(QStringLiteral("wykres-wydruk.png"))))
       out << QDir(outputDir).filePath(QStringLiteral("wykres-wydruk.png")) << Qt::endl;
+    if (const QString png = processes::shots::pictureTablePrintout(session, picture, outputDir); !png.isEmpty())
+      out << png << Qt::endl;
   }
   return 0;
 }
