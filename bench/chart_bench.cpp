@@ -11,6 +11,7 @@
 #include "processes/tfrmwykres.h"
 #include "qcustomplot.h"
 #include "shell/session.h"
+#include "store/engine/dataset.h"
 #include "store/module/datamodule1.h"
 
 namespace {
@@ -51,6 +52,17 @@ struct Fixture {
     o.askAdministratorPassword = false;
     dm = std::make_unique<store::TDataModule1>(std::move(o));
     session.dataModule = dm.get();
+    // The plant's settings row: all six series, step lines, width 3.
+    store::Dataset& t = *dm->Tab_UstawWykres;
+    if (!t.active()) t.open();
+    t.append();
+    t.setValue(QStringLiteral("Nazwa"), QStringLiteral("Zakładowe"));
+    for (const char* f : {"OsLewaAutomat", "OsPrawaAutomat", "OsDolnaAutomat", "OsLewaGridVisible", "OsDolnaGridVisible",
+                          "OsPrawaGridVisible", "ViewNaglowek", "NaWykTempBatonu", "NaWykTempKomory", "NaWykWilgotnosc",
+                          "NaWykZadTBatonu", "NaWykZadTKomory", "NaWykZadWilgotnosc"})
+      t.setValue(QString::fromLatin1(f), true);
+    t.setValue(QStringLiteral("Grub_Linii"), 3);
+    t.post();
   }
 };
 
@@ -60,24 +72,22 @@ void BM_ChartAgainstBarePlot(benchmark::State& state) {
   processes::TFrmWykres window(f.session);
   window.resize(1200, 700);
   window.show();  // the layout gives the plot its real size
-  ChartSettings settings;
-  settings.grubLinii = 3;
   QCustomPlot bare;
   bare.resize(window.plot()->size());
   bare.show();
-  // The same look as the chart's: stairs, width 3, dotted set values of width 1.
+  // The same look as the chart's: stairs, width 3, dotted set values of the
+  // width the chart gives them with it.
   for (int s = 0; s < 6; ++s) {
     bare.addGraph(bare.xAxis, s == 2 || s == 5 ? bare.yAxis2 : bare.yAxis);
     bare.graph(s)->setLineStyle(QCPGraph::lsStepLeft);
-    bare.graph(s)->setPen(QPen(Qt::red, s < 3 ? 3 : 1, s < 3 ? Qt::SolidLine : Qt::DotLine));
+    bare.graph(s)->setPen(QPen(Qt::red, s < 3 ? 3 : dottedWidth(3), s < 3 ? Qt::SolidLine : Qt::DotLine));
   }
   double chartMs = 0, bareMs = 0;
   QElapsedTimer timer;
   for (auto _ : state) {
     timer.start();
-    window.showData(data, QStringLiteral("typ: pvx5300"));  // samples, settings, drawing with step lines
-    window.applySettings(settings);
-    window.redraw();
+    // Opening: the samples, the settings row, one drawing with step lines.
+    window.showData(data, QStringLiteral("typ: pvx5300"));
     chartMs += timer.nsecsElapsed() / 1e6;
 
     timer.start();

@@ -245,10 +245,18 @@ void TFrmWykres::showData(ChartData data, const QString& typeText) {
   const bool phase = showsPhaseName(typeUpper_);
   phaseCaption_->setVisible(phase);
   phaseName_->setVisible(phase);
-  const QVector<double> keys(data_.x.begin(), data_.x.end());
-  for (int s = 0; s < kSeriesCount; ++s)
-    graphs_.graph[s]->setData(keys, QVector<double>(data_.y[s].begin(), data_.y[s].end()), true);
   const bool smoke = kwzlink::TypeIndex(typeText) == kSmokeType;
+  // Only the series that can be drawn get the samples: the others (cycle
+  // times, numbers, the smoke of other types) are read from data_ alone,
+  // and copying 43 200 points into each would cost as much as a drawing.
+  const QVector<double> keys(data_.x.begin(), data_.x.end());
+  for (int s = 0; s < kSeriesCount; ++s) {
+    const bool drawable = s < CzasCyklu || (s == TempSmoke && smoke);
+    if (drawable)
+      graphs_.graph[s]->setData(keys, QVector<double>(data_.y[s].begin(), data_.y[s].end()), true);
+    else
+      graphs_.graph[s]->data()->clear();
+  }
   graphs_.graph[TempSmoke]->setVisible(smoke);
   legend_[3]->setVisible(smoke);
   legend_[3]->setText(dm_.settings().smokeLabelOrDefault());
