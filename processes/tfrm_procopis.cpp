@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -15,10 +17,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/clock.h"
 #include "common/dialogs.h"
 #include "common/messages.h"
 #include "common/postedmessage.h"
 #include "common/stationsettings.h"
+#include "processes/pdfchooser.h"
 #include "processes/tfrm_procopis_grid.h"
 #include "shell/storestep.h"
 #include "store/module/datamodule1.h"
@@ -53,7 +57,20 @@ TFrm_procopis::TFrm_procopis(store::TDataModule1& dm, QWidget* parent) : QDialog
 
   print_ = new QPushButton(QStringLiteral("Drukuj"), this);
   print_->setObjectName(QStringLiteral("Button_Drukuj"));
-  print_->setEnabled(false);  // until the printouts exist
+  print_->setAutoDefault(false);
+  connect(print_, &QPushButton::clicked, this, [this] { printNames(); });
+  toPdf_ = new QPushButton(QStringLiteral("Do PDF"), this);
+  toPdf_->setObjectName(QStringLiteral("Button_DoPDF"));
+  toPdf_->setToolTip(QStringLiteral("Lista nazw do pliku PDF"));
+  toPdf_->setAutoDefault(false);
+  connect(toPdf_, &QPushButton::clicked, this, [this] { printNamesToPdf(); });
+  // The preview is kept, as designed, behind a hidden button.
+  auto* preview = new QPushButton(QStringLiteral("&Podgląd"), this);
+  preview->setObjectName(QStringLiteral("Button_Podglad"));
+  preview->setAutoDefault(false);
+  preview->hide();
+  connect(preview, &QPushButton::clicked, this, [this] { previewNames(); });
+  choosePdf_ = choosePdfFile;
   auto* closeButton = new QPushButton(QStringLiteral("Zamknij"), this);
   closeButton->setObjectName(QStringLiteral("Button_Zamknij"));
   closeButton->setAutoDefault(false);
@@ -61,7 +78,9 @@ TFrm_procopis::TFrm_procopis(store::TDataModule1& dm, QWidget* parent) : QDialog
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
+  bottom->addWidget(preview);
   bottom->addWidget(print_);
+  bottom->addWidget(toPdf_);
   bottom->addWidget(closeButton);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
@@ -289,6 +308,7 @@ void TFrm_procopis::showPage(int page) {
   if (page < ByProductId || page > RegisterNames) return;
   pages_->setCurrentIndex(page);
   print_->setVisible(page == ByProductId || page == ByProgramNumber);
+  toPdf_->setVisible(page == ByProductId || page == ByProgramNumber);
   if (page == ByProductId || page == ByProgramNumber) fillStatus(page);
 }
 

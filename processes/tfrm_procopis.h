@@ -4,8 +4,14 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <vector>
+
+#include "processes/printer.h"
+#include "reports/namelist.h"
 
 class QCheckBox;
+class QPrinter;
+class QPrintPreviewDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -65,6 +71,28 @@ class TFrm_procopis final : public QDialog {
   store::Dataset& namesByProductId() const;
   store::Dataset& namesByProgram() const;
 
+  // The name list of the page shown: its rows as the page shows them.
+  std::vector<reports::q_WydrukNazwaProc::Row> namesShown() const;
+  // "Drukuj": on the current printer, after the printer dialog when the
+  // station asks for it; the two grids are disabled while it prints. False
+  // when nothing was printed (not a names page, the dialog cancelled, no
+  // printer).
+  bool printNames();
+  bool printNames(QPrinter& printer);
+  // "Do PDF": into the file the chooser gives, never the printer dialog.
+  bool printNamesToPdf();
+  // "&Podgląd": the list in the print preview.
+  bool previewNames();
+
+  // Where "Do PDF" writes (suggested: a file name; empty: given up); the
+  // default is the save dialog for PDF files.
+  using FileChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+  void setPdfChooser(FileChooser chooser) { choosePdf_ = std::move(chooser); }
+  // The printer dialog and the preview window; the defaults run them
+  // modally, tests answer them.
+  print::PrinterDialog printerDialog = print::modalPrinterDialog;
+  std::function<void(QPrintPreviewDialog&)> runPreview;
+
  protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -96,6 +124,8 @@ class TFrm_procopis final : public QDialog {
   std::array<QLineEdit*, 7> nameEdits_{};
   QPushButton* saveNames_ = nullptr;
   QPushButton* print_ = nullptr;
+  QPushButton* toPdf_ = nullptr;
+  FileChooser choosePdf_;
   int register_ = 0;
   bool syncing_ = false;
 };

@@ -2,7 +2,12 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 
@@ -265,6 +270,126 @@ TEST_F(ProcopisTest, AnExternalProductBaseIsShownReadOnlyWithItsOwnFields) {
     for (int col = 0; col < 2; ++col) EXPECT_FALSE(m->flags(m->index(r, col)) & Qt::ItemIsEditable);
   // The navigator that would change the local table is not on this page.
   EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("DBNavigator1")));
+}
+
+// The text of a PDF as pdftotext lays it out.
+QString pdfText(const QString& pdf) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  EXPECT_TRUE(p.waitForFinished(30000));
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A printer writing a PDF file that tells when a page is finished.
+class WatchedPrinter : public QPrinter {
+ public:
+  explicit WatchedPrinter(const QString& file) : QPrinter(QPrinter::HighResolution) {
+    setOutputFormat(QPrinter::PdfFormat);
+    setOutputFileName(file);
+  }
+  bool newPage() override {
+    if (onNewPage) onNewPage();
+    return QPrinter::newPage();
+  }
+  std::function<void()> onNewPage;
+};
+
+TEST_F(ProcopisTest, NameListsPrintThePageShownOnPaperInPdfAndInThePreview) {
+  StationSettings askFirst;
+  askFirst.setNumber(StationSettings::ChoosePrinter, 1);
+  openEmpty(askFirst);
+  addName(*dm().Tab_procname, QStringLiteral("40050601"), QStringLiteral("Szynka gotowana – łopatka"));
+  Dataset& programs = *dm().Tab_procName_prog;
+  for (int n = 1; n <= 90; ++n) {
+    programs.append();
+    programs.setValue(QStringLiteral("PROGRAM"), n);
+    programs.setValue(QStringLiteral("Nazwaprocesu"), QStringLiteral("Wędzenie źródlane nr %1").arg(n));
+    programs.post();
+  }
+  TFrm_procopis w(dm());
+  auto* print = w.findChild<QPushButton*>(QStringLiteral("Button_Drukuj"));
+  auto* toPdf = w.findChild<QPushButton*>(QStringLiteral("Button_DoPDF"));
+  auto* preview = w.findChild<QPushButton*>(QStringLiteral("Button_Podglad"));
+  ASSERT_TRUE(print && toPdf && preview);
+  EXPECT_TRUE(print->isEnabled());
+  EXPECT_TRUE(preview->isHidden());
+  auto* grid1 = w.findChild<QTableView*>(QStringLiteral("DBGrid1"));
+  auto* grid2 = w.findChild<QTableView*>(QStringLiteral("DBGrid2"));
+
+  // The station asks for the printer dialog: cancelled, nothing printed.
+  const QString paper = dir_.path(QStringLiteral("drukarka.pdf"));
+  int asked = 0;
+  bool answer = false;
+  w.printerDialog = [&](QPrinter&, QWidget*) {
+    ++asked;
+    return answer;
+  };
+  w.showPage(TFrm_procopis::ByProgramNumber);
+  {
+    WatchedPrinter printer(paper);
+    EXPECT_FALSE(w.printNames(printer));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFile::exists(paper));
+  }
+  // Accepted: printed over two pages with both grids disabled meanwhile.
+  answer = true;
+  {
+    WatchedPrinter printer(paper);
+    QList<bool> gridsEnabled;
+    printer.onNewPage = [&] { gridsEnabled << grid1->isEnabled() << grid2->isEnabled(); };
+    ASSERT_TRUE(w.printNames(printer));
+    EXPECT_EQ(gridsEnabled, (QList<bool>{false, false}));
+  }
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(grid1->isEnabled() && grid2->isEnabled());
+  QString text = pdfText(paper);
+  EXPECT_TRUE(text.trimmed().startsWith(QStringLiteral("Lista nazw procesów")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Program")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Wędzenie źródlane nr 90")));
+  EXPECT_FALSE(text.contains(QStringLiteral("ID wyrobu")));
+
+  // "Do PDF": the page shown, never the printer dialog.
+  w.showPage(TFrm_procopis::ByProductId);
+  const QString chosen = dir_.path(QStringLiteral("nazwy.pdf"));
+  QString suggested;
+  w.setPdfChooser([&](QWidget*, const QString& s) {
+    suggested = s;
+    return chosen;
+  });
+  toPdf->click();
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(suggested, QStringLiteral("nazwy_procesow_2024-03-01.pdf"));
+  text = pdfText(chosen);
+  EXPECT_TRUE(text.contains(QStringLiteral("ID wyrobu")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Szynka gotowana – łopatka")));
+  EXPECT_FALSE(text.contains(QStringLiteral("Wędzenie")));
+
+  // Without a printer: the warning, nothing printed, the grids usable.
+  w.printerDialog = [](QPrinter&, QWidget*) { return true; };
+  dialogs_.clear();
+  QPrinter none;
+  none.setOutputFormat(QPrinter::PdfFormat);
+  EXPECT_FALSE(w.printNames(none));
+  ASSERT_EQ(dialogs_.texts().size(), 1);
+  EXPECT_TRUE(dialogs_.texts()[0].startsWith(QStringLiteral("Wystąpił problem inicjalizacji drukarki domyślnej !")));
+  EXPECT_TRUE(grid1->isEnabled());
+
+  // The preview draws the same pages.
+  w.showPage(TFrm_procopis::ByProgramNumber);
+  int previewPages = 0;
+  w.runPreview = [&](QPrintPreviewDialog& dialog) {
+    auto* view = dialog.findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(view, nullptr);
+    view->updatePreview();
+    previewPages = view->pageCount();
+  };
+  EXPECT_TRUE(w.previewNames());
+  EXPECT_EQ(previewPages, 2);
+
+  // No list on the registers page.
+  w.showPage(TFrm_procopis::Registers);
+  EXPECT_TRUE(toPdf->isHidden());
+  EXPECT_FALSE(w.printNamesToPdf());
 }
 
 }  // namespace
