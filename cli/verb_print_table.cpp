@@ -1,12 +1,12 @@
 // kwz print table: the table printout of one process as a PDF file, the
 // same pages the process list prints, for scheduled reports.
 #include <QDateTime>
-#include <QPdfWriter>
 #include <limits>
 
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/verbs.h"
+#include "reports/pdffile.h"
 #include "reports/tableprintout.h"
 #include "store/module/samplerange.h"
 #include "store/module/toolaccess.h"
@@ -63,23 +63,32 @@ int printTable(const QStringList& args) {
       if (range.to < range.from) return cli::fail(QStringLiteral("Błędnie ustawiony zakres czasu"), 2);
     }
 
+    // Written whole or not at all: no file when nothing was printed.
     const QString file = opt.value(QStringLiteral("pdf"));
-    QPdfWriter pdf(file);
-    pdf.setResolution(300);
-    pdf.setTitle(QStringLiteral("Wykres procesu"));
-    pdf.setCreator(QStringLiteral("kwz"));
-    switch (reports::printProcessTable(*dm, pdf, range, QDateTime::currentDateTime())) {
-      case reports::QR_WYDRUK_TAB::Outcome::Printed:
+    using Outcome = reports::QR_WYDRUK_TAB::Outcome;
+    Outcome outcome = Outcome::DeviceFailed;
+    QString writeError;
+    const QDateTime now = QDateTime::currentDateTime();
+    reports::writePdf(
+        file, QStringLiteral("Wykres procesu"),
+        [&](QPagedPaintDevice& pdf) {
+          outcome = reports::printProcessTable(*dm, pdf, range, now);
+          return outcome == Outcome::Printed;
+        },
+        &writeError);
+    switch (outcome) {
+      case Outcome::Printed:
+        if (!writeError.isEmpty()) break;
         return 0;
-      case reports::QR_WYDRUK_TAB::Outcome::NoSamples:
+      case Outcome::NoSamples:
         return cli::fail(range.whole() ? QStringLiteral("Proces nr %1 nie ma próbek; nie zapisano pliku").arg(*lp)
                                        : QStringLiteral("Proces nr %1 nie ma próbek w podanym zakresie; nie "
                                                         "zapisano pliku")
                                              .arg(*lp));
-      case reports::QR_WYDRUK_TAB::Outcome::DeviceFailed:
+      case Outcome::DeviceFailed:
         break;
     }
-    return cli::fail(QStringLiteral("Nie można zapisać pliku PDF \"%1\"").arg(file));
+    return cli::fail(QStringLiteral("Nie można zapisać pliku PDF \"%1\": %2").arg(file, writeError));
   } catch (const store::StoreError& e) {
     return cli::fail(e.text());
   }

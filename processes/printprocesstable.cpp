@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/dialogs.h"
 #include "processes/tform_zakresprocesu.h"
+#include "reports/pdffile.h"
 #include "reports/tableprintout.h"
 #include "shell/session.h"
 #include "store/module/datamodule1.h"
@@ -15,9 +16,13 @@ namespace processes {
 
 namespace {
 
-void printerProblem(const QPrinter& printer) {
-  const QString name = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : printer.printerName();
-  Dialogs::current().warning(QStringLiteral("Wystąpił problem inicjalizacji drukarki domyślnej !\r\n") + name);
+// The printer's name, or the file a printer set to print to a file writes.
+QString deviceName(const QPrinter& printer) {
+  return printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : printer.printerName();
+}
+
+void printerProblem(const QString& device) {
+  Dialogs::current().warning(QStringLiteral("Wystąpił problem inicjalizacji drukarki domyślnej !\r\n") + device);
 }
 
 }  // namespace
@@ -33,6 +38,7 @@ TablePrintResult printProcessTable(shell::Session& session, QWidget* owner, cons
   const store::ScopedSampleRange filterOffAtEnd(*dm.Tab_procdata, store::SampleRange{});
 
   QPrinter printer(QPrinter::HighResolution);
+  QString device = pdfFile;  // named in the warning of a failure
   try {
     TForm_ZakresProcesu rangeDialog(owner);
     const DateTime start = process.asDateTime(QStringLiteral("DataGodzina")).value_or(DateTime());
@@ -42,32 +48,47 @@ TablePrintResult printProcessTable(shell::Session& session, QWidget* owner, cons
     if (!confirmed || rangeDialog.result() != QDialog::Accepted) return TablePrintResult::Cancelled;
     const store::SampleRange range = rangeDialog.range();
 
-    // The printer the user picks in the dialog is the one checked and used.
-    const bool askFirst = pdfFile.isEmpty() && dm.settings().flag(StationSettings::ChoosePrinter);
-    if (!print::confirmPrinter(printer, askFirst, owner, dialogs.printer)) return TablePrintResult::Cancelled;
-    if (!print::choosePrinter(printer, QString(), 1, pdfFile)) {
-      printerProblem(printer);
-      return TablePrintResult::Failed;
+    using Outcome = reports::QR_WYDRUK_TAB::Outcome;
+    const QDateTime now = Clock::current().now().qdatetime();
+    Outcome outcome = Outcome::DeviceFailed;
+    if (!pdfFile.isEmpty()) {
+      // Written whole or not at all: no file is left by a failure or by a
+      // process without samples.
+      reports::writePdf(pdfFile, QStringLiteral("Wykres procesu"), [&](QPagedPaintDevice& pdf) {
+        outcome = reports::printProcessTable(dm, pdf, range, now);
+        return outcome == Outcome::Printed;
+      });
+    } else {
+      // The printer the user picks in the dialog is the one checked and used.
+      const bool askFirst = dm.settings().flag(StationSettings::ChoosePrinter);
+      if (!print::confirmPrinter(printer, askFirst, owner, dialogs.printer)) return TablePrintResult::Cancelled;
+      device = deviceName(printer);
+      if (!print::choosePrinter(printer, QString(), 1)) {
+        printerProblem(device);
+        return TablePrintResult::Failed;
+      }
+      device = deviceName(printer);
+      printer.setDocName(QStringLiteral("Wykres procesu"));
+      outcome = reports::printProcessTable(dm, printer, range, now);
     }
-    printer.setDocName(QStringLiteral("Wykres procesu"));
 
-    switch (reports::printProcessTable(dm, printer, range, Clock::current().now().qdatetime())) {
-      case reports::QR_WYDRUK_TAB::Outcome::Printed:
+    switch (outcome) {
+      case Outcome::Printed:
         return TablePrintResult::Printed;
-      case reports::QR_WYDRUK_TAB::Outcome::NoSamples:
+      case Outcome::NoSamples:
         Dialogs::current().information(range.whole()
                                            ? QStringLiteral("Proces nie ma zapisanych próbek - nie ma czego drukować.")
                                            : QStringLiteral("W wybranym zakresie czasu nie ma próbek procesu - nie "
                                                             "ma czego drukować."));
         return TablePrintResult::NoSamples;
-      case reports::QR_WYDRUK_TAB::Outcome::DeviceFailed:
+      case Outcome::DeviceFailed:
         break;
     }
   } catch (const std::exception&) {
     // A store error while reading the samples ends like a printer that
     // failed; the filter goes off with filterOffAtEnd.
   }
-  printerProblem(printer);
+  printerProblem(device);
   return TablePrintResult::Failed;
 }
 

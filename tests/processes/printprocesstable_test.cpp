@@ -187,6 +187,7 @@ TEST_F(PrintProcessTableTest, StoreFailureWhilePrintingWarnsAndLeavesNoFilter) {
   EXPECT_EQ(dialogs_.texts(),
             QStringList{QStringLiteral("Wystąpił problem inicjalizacji drukarki domyślnej !\r\n") + pdf});
   EXPECT_FALSE(dm().Tab_procdata->filtered());
+  EXPECT_FALSE(QFileInfo::exists(pdf)) << "no part of a file is left";
 }
 
 TEST_F(PrintProcessTableTest, ProcessWithoutSamplesIsNotPrinted) {
