@@ -26,6 +26,7 @@
 #include "controllers/shots_reading.h"
 #include "processes/shots_chart.h"
 #include "processes/shots_names.h"
+#include "processes/shots_printouts_list.h"
 #include "processes/shots_printouts_table.h"
 #include "processes/shots_processes.h"
 #include "processes/shots_setchart.h"
@@ -236,6 +237,7 @@ int main(int argc, char** argv) {
       out << QDir(outputDir).filePath(QStringLiteral("wykres-wydruk.png")) << Qt::endl;
     if (const QString png = processes::shots::pictureTablePrintout(session, picture, outputDir); !png.isEmpty())
       out << png << Qt::endl;
+    for (const QString& png : processes::shots::pictureListPrintouts(session, outputDir)) out << png << Qt::endl;
   }
   return 0;
 }
