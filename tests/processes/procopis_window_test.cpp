@@ -270,6 +270,12 @@ TEST_F(ProcopisTest, AnExternalProductBaseIsShownReadOnlyWithItsOwnFields) {
     for (int col = 0; col < 2; ++col) EXPECT_FALSE(m->flags(m->index(r, col)) & Qt::ItemIsEditable);
   // The navigator that would change the local table is not on this page.
   EXPECT_FALSE(w.findChild<QWidget*>(QStringLiteral("DBNavigator1")));
+  // Its name list prints what the page shows, not the local table.
+  const auto rows = w.namesShown();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].key, m->index(0, 0).data().toString());
+  EXPECT_EQ(rows[0].name, QStringLiteral("Szynka"));
+  EXPECT_EQ(rows[1].name, QStringLiteral("Boczek"));
 }
 
 // The text of a PDF as pdftotext lays it out.
