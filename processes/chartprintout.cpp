@@ -19,12 +19,7 @@ using reports::makeFont;
 
 Page Page::fromRecord(const store::Record& r) {
   Page p;
-  p.header = r.text(QStringLiteral("Naglowek"));
-  p.headerFont = r.text(QStringLiteral("NaglowekFont"));
-  p.headerSize = r.asInt(QStringLiteral("NaglowekSize"));
-  p.footer = r.text(QStringLiteral("Stopka"));
-  p.footerFont = r.text(QStringLiteral("StopkaFont"));
-  p.footerSize = r.asInt(QStringLiteral("StopkaSize"));
+  static_cast<reports::PrintTemplates&>(p) = reports::PrintTemplates::fromRecord(r);
   p.marginLeft = r.asDouble(QStringLiteral("PrintMargL"));
   p.marginTop = r.asDouble(QStringLiteral("PrintMargT"));
   p.settings = chart::ChartSettings::fromRecord(r);

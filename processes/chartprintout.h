@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "processes/chartsettingsapply.h"
+#include "reports/printtemplates.h"
 
 class QCustomPlot;
 class QPrinter;
@@ -28,11 +29,7 @@ namespace chartprint {
 
 // What the page takes from a chart settings row besides the chart's own
 // settings.
-struct Page {
-  QString header, headerFont;
-  int headerSize = 10;
-  QString footer, footerFont;
-  int footerSize = 10;
+struct Page : reports::PrintTemplates {
   double marginLeft = 0, marginTop = 0;  // mm
   chart::ChartSettings settings;
   QString smokeLabel = QStringLiteral("Temp. dymu");

@@ -59,25 +59,7 @@ struct QR_WYDRUK_TAB::Layout {
   int lineOf(const QFont& f, const QPaintDevice* d) const { return QFontMetrics(f, d).height(); }
 };
 
-TableSettings TableSettings::fromRecord(const store::Record& r) {
-  TableSettings s;
-  s.header = r.text(QStringLiteral("Naglowek"));
-  s.headerFont = r.text(QStringLiteral("NaglowekFont"));
-  s.headerSize = r.asInt(QStringLiteral("NaglowekSize"));
-  s.footer = r.text(QStringLiteral("Stopka"));
-  s.footerFont = r.text(QStringLiteral("StopkaFont"));
-  s.footerSize = r.asInt(QStringLiteral("StopkaSize"));
-  return s;
-}
-
-TableSettings TableSettings::current(store::TDataModule1& dm) {
-  store::Dataset& t = *dm.Tab_UstawWykres;
-  if (!t.active()) t.open();
-  if (t.isEmpty()) return {};
-  return fromRecord(t.current());
-}
-
-QR_WYDRUK_TAB::QR_WYDRUK_TAB(TableSettings settings, ReportTextExpansion expansion, QDateTime printedAt)
+QR_WYDRUK_TAB::QR_WYDRUK_TAB(PrintTemplates settings, ReportTextExpansion expansion, QDateTime printedAt)
     : settings_(std::move(settings)), expansion_(std::move(expansion)), printedAt_(std::move(printedAt)) {}
 
 QStringList QR_WYDRUK_TAB::titleLines(const QStringList& expandedHeader) {
@@ -293,7 +275,7 @@ QR_WYDRUK_TAB::Outcome printProcessTable(store::TDataModule1& dm, QPagedPaintDev
   for (store::Dataset* t : {dm.Tab_procmain.get(), dm.Tab_procdata.get()})
     if (!t->active()) t->open();
   store::ScopedSampleRange filter(*dm.Tab_procdata, range);
-  QR_WYDRUK_TAB report(TableSettings::current(dm), ReportTextExpansion::forCurrentProcess(dm), printedAt);
+  QR_WYDRUK_TAB report(PrintTemplates::current(dm), ReportTextExpansion::forCurrentProcess(dm), printedAt);
   return report.print(device, *dm.Tab_procdata);
 }
 

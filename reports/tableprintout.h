@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "reports/printtemplates.h"
 #include "reports/reporttext.h"
 
 class QPagedPaintDevice;
@@ -18,20 +19,6 @@ struct SampleRange;
 
 namespace reports {
 
-// What the table printout takes from the chart settings row in use: the
-// header and footer templates with their fonts.
-struct TableSettings {
-  QString header, headerFont;
-  int headerSize = 10;
-  QString footer, footerFont;
-  int footerSize = 10;
-
-  static TableSettings fromRecord(const store::Record& r);
-  // The row the chart settings table stands on (the one the chart settings
-  // window left current); empty templates when there is no row.
-  static TableSettings current(store::TDataModule1& dm);
-};
-
 // The table printout of one process (QR_WYDRUK_TAB): A4 portrait with 10 mm
 // margins; on the first page a title band of the expanded header; on every
 // page the two-row column header; one line per sample; after the last the
@@ -41,7 +28,7 @@ class QR_WYDRUK_TAB {
  public:
   enum class Outcome { Printed, NoSamples, DeviceFailed };
 
-  QR_WYDRUK_TAB(TableSettings settings, ReportTextExpansion expansion, QDateTime printedAt);
+  QR_WYDRUK_TAB(PrintTemplates settings, ReportTextExpansion expansion, QDateTime printedAt);
 
   // The lines of the title band from the expanded header: its first three,
   // one fewer when the third is empty and another when the second is
@@ -64,7 +51,7 @@ class QR_WYDRUK_TAB {
   int drawColumnHeader(QPainter& p, const Layout& l, int y) const;
   void drawPageFooter(QPainter& p, const Layout& l) const;
 
-  TableSettings settings_;
+  PrintTemplates settings_;
   ReportTextExpansion expansion_;
   QDateTime printedAt_;
   int pages_ = 0;
