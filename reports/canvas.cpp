@@ -24,7 +24,9 @@ QRect Canvas::pageRect(double left, double top, double right, double bottom) con
   return QRect(QPoint(x(left), y(top)), QPoint(x(right), y(bottom)));
 }
 
-int Canvas::lineHeight() const { return QFontMetrics(p_.font(), p_.device()).boundingRect(QLatin1Char('X')).height(); }
+// The cell of a line (ascent and descent), as the printer's text height of
+// "X" has always meant; the ink of the letter alone would let lines touch.
+int Canvas::lineHeight() const { return QFontMetrics(p_.font(), p_.device()).height(); }
 
 // Texts are placed by their top edge, as the print position counts from the
 // top of a line.

@@ -36,7 +36,8 @@ class Canvas {
   int y(double mm) const { return mmToDots(mm, dpi_.y); }
   // A rectangle in millimetres (left, top, right, bottom) in dots.
   QRect pageRect(double left, double top, double right, double bottom) const;
-  // The height of "X" in the painter's font, in dots.
+  // The height of a line of "X" in the painter's font (ascent and
+  // descent), in dots.
   int lineHeight() const;
 
   // `y` is the top of the text; with a line feed it grows by one line.

@@ -32,10 +32,6 @@ namespace {
 constexpr double kLeft = 20, kTop = 15, kRight = 195, kBottom = 272;
 constexpr double kBreakRoom = 5;  // less than this above the bottom: new page
 
-// One line of text: the height Windows' TextHeight gives (ascent and
-// descent), so lines of digits and descenders do not touch.
-int lineFeed(const QPainter& p) { return QFontMetrics(p.font(), p.device()).height(); }
-
 QString elided(const QPainter& p, const QString& text, int width) {
   return QFontMetrics(p.font(), p.device()).elidedText(text, Qt::ElideRight, std::max(width, 0));
 }
@@ -49,7 +45,7 @@ class Pages {
     p_.setFont(makeFont(QStringLiteral("Arial"), 15));
     int y = y_;
     c_.writeLeft(text, page_.left(), y);
-    y_ += lineFeed(p_) + c_.y(5);
+    y_ += c_.lineHeight() + c_.y(5);
   }
 
   void columnHeader() {
@@ -59,7 +55,7 @@ class Pages {
     const std::pair<double, const char*> titles[] = {
         {7, "LP"}, {23, " Data Godzina"}, {44, " ID wyrobu "}, {74, "Nazwa  procesu"}, {136, "Prog."}, {148, "Komora"}};
     for (const auto& [mm, text] : titles) c_.writeCentred(QString::fromUtf8(text), at(mm), y_);
-    y_ += lineFeed(p_) + c_.y(2);
+    y_ += c_.lineHeight() + c_.y(2);
     c_.rule(2, page_.left(), page_.right(), y_);
   }
 
@@ -80,7 +76,7 @@ class Pages {
     c_.writeLeft(elided(p_, r.text(QStringLiteral("nazwa_procesu")), nameRoom), at(51), y);
     c_.writeRight(program, at(138), y_);
     c_.writeLeft(elided(p_, r.text(QStringLiteral("Nazwa_sterownika")), page_.right() - at(143)), at(143), y);
-    y_ += lineFeed(p_);
+    y_ += c_.lineHeight();
     if (page_.bottom() - y_ < c_.y(kBreakRoom)) {
       footer();
       device_.newPage();
