@@ -239,5 +239,8 @@ int main(int argc, char** argv) {
       out << png << Qt::endl;
     for (const QString& png : processes::shots::pictureListPrintouts(session, outputDir)) out << png << Qt::endl;
   }
+  // What the windows said along the way: a picture that is missing has its
+  // reason here.
+  for (const QString& text : dialogs.texts()) QTextStream(stderr) << "komunikat: " << text << Qt::endl;
   return 0;
 }

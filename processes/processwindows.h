@@ -9,6 +9,12 @@ struct Session;
 // app/windows.cpp). Each is defined next to its window.
 namespace processes {
 
+class TFrm_procesy;
+
+// What the process list opens: the chart with its settings and printout,
+// the chart settings, the table printout and the short list.
+void connectProcessList(TFrm_procesy& list, shell::Session& session);
+
 // "Procesy": the process list with its filter and notes.
 void registerProcessList(shell::WindowRegistry& windows, shell::Session& session);
 

@@ -3,6 +3,7 @@
 #include <QTableView>
 #include <QTextEdit>
 
+#include "processes/processwindows.h"
 #include "processes/tform_filtr_procesow.h"
 #include "processes/tfrm_procesy.h"
 #include "processes/tfrm_uwagi.h"
@@ -87,6 +88,7 @@ void pictureProcessList(shell::Session& session, const std::function<void(QWidge
   dm.processFilter.from = at(0, 0);
   {
     TFrm_procesy window(session);
+    connectProcessList(window, session);  // its buttons as the program has them
     window.resize(1180, 640);
     window.show();
     // The smoking process under the cursor, its samples below.
