@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include "tests/support/pdftext.h"
 #include "tests/store/storefixture.h"
 
 namespace {
@@ -25,12 +26,7 @@ class KwzPrintList : public store_testing::ModuleTest {
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
   }
 
-  static QString pdfText(const QString& pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return QString::fromUtf8(p.readAllStandardOutput());
-  }
+  static QString pdfText(const QString& pdf) { return testing_support::pdfText(pdf); }
 };
 
 TEST_F(KwzPrintList, FilterOptionsChooseTheProcessesAndTheSubtitle) {

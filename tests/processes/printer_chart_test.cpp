@@ -10,6 +10,7 @@
 #include "reports/reporttext.h"
 #include "processes/tfsetchart_markers.h"
 #include "qcustomplot.h"
+#include "tests/support/pdftext.h"
 #include "tests/support/testdirs.h"
 
 namespace {
@@ -114,12 +115,7 @@ TEST(ChartPrintoutTest, TimeFormatNames) {
     EXPECT_EQ(chartprint::timeFormatName(QString::fromUtf8(format)), QString::fromUtf8(name));
 }
 
-QString pdfText(const QString& pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  if (!p.waitForFinished(30000)) return {};
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testing_support::pdfText;
 
 TEST(ChartPrintoutTest, PdfCarriesHeaderLegendFormatAndDate) {
   testing_support::TempDir dir;

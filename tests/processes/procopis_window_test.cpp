@@ -14,6 +14,7 @@
 #include "common/messages.h"
 #include "common/postedmessage.h"
 #include "processes/tfrm_procopis.h"
+#include "tests/support/pdftext.h"
 #include "tests/store/storefixture.h"
 
 namespace {
@@ -278,13 +279,7 @@ TEST_F(ProcopisTest, AnExternalProductBaseIsShownReadOnlyWithItsOwnFields) {
   EXPECT_EQ(rows[1].name, QStringLiteral("Boczek"));
 }
 
-// The text of a PDF as pdftotext lays it out.
-QString pdfText(const QString& pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  EXPECT_TRUE(p.waitForFinished(30000));
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testing_support::pdfText;
 
 // A printer writing a PDF file that tells when a page is finished.
 class WatchedPrinter : public QPrinter {

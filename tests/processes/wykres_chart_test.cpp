@@ -15,6 +15,7 @@
 #include "qcustomplot.h"
 #include "shell/session.h"
 #include "tests/store/storefixture.h"
+#include "tests/support/pdftext.h"
 #include "tests/support/testdirs.h"
 
 namespace {
@@ -269,10 +270,7 @@ TEST_F(ChartTest, PrintsAfterThePrinterDialogOrIntoTheChosenPdf) {
   const QString pdf = dir.path(QStringLiteral("wykres.pdf"));
   EXPECT_TRUE(processes::printChartWindow(*w_, dm(), pdf, cancel));
   EXPECT_EQ(dialogs, 1);
-  QProcess text;
-  text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-  ASSERT_TRUE(text.waitForFinished(30000));
-  EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Wydrukowano dnia:2024-03-01")));
+  EXPECT_TRUE(testing_support::pdfText(pdf).contains(QStringLiteral("Wydrukowano dnia:2024-03-01")));
 
   QStringList printed;
   w_->printChart = [&printed](TFrmWykres&, const QString& file) { printed.append(file); };

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "store/engine/dataset.h"
+#include "tests/support/pdftext.h"
 #include "tests/store/storefixture.h"
 
 namespace {
@@ -14,14 +15,7 @@ namespace {
 using reports::q_WydrukNazwaProc;
 using Kind = q_WydrukNazwaProc::Kind;
 
-QString pdfText(const QString& pdf, int page = 0) {
-  QStringList args{QStringLiteral("-layout")};
-  if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
-  EXPECT_TRUE(p.waitForFinished(30000));
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testing_support::pdfText;
 
 class NameListTest : public store_testing::ModuleTest {
  protected:

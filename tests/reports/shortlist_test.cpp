@@ -8,26 +8,15 @@
 #include <QRegularExpression>
 
 #include "store/engine/dataset.h"
+#include "tests/support/pdftext.h"
 #include "tests/store/storefixture.h"
 
 namespace {
 
 using reports::ShortList;
 
-// The text of one page of a PDF (all pages with 0), laid out as printed.
-QString pdfText(const QString& pdf, int page = 0) {
-  QStringList args{QStringLiteral("-layout")};
-  if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
-  EXPECT_TRUE(p.waitForFinished(30000));
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pdfPages(const QString& pdf) {
-  // pdftotext separates pages with a form feed after each one.
-  return static_cast<int>(pdfText(pdf).count(QLatin1Char('\f')));
-}
+using testing_support::pdfPages;
+using testing_support::pdfText;
 
 // The Lp of every process line of a page, top to bottom.
 QStringList processLines(const QString& pageText) {

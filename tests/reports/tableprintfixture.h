@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/engine/sqlvalue.h"
+#include "tests/support/pdftext.h"
 #include "tests/store/storefixture.h"
 
 // Texts in failure messages as text.
@@ -16,16 +17,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace report_testing {
 
-// The text of a PDF (one page, or all with page 0) as pdftotext lays it out.
-inline QString pdfText(const QString& pdf, int page = 0) {
-  QStringList args{QStringLiteral("-layout")};
-  if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-  args << pdf << QStringLiteral("-");
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), args);
-  if (!p.waitForFinished(30000)) return {};
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testing_support::pdfText;
 
 struct Word {
   int page = 0;
