@@ -1,12 +1,14 @@
 #include "processes/chartprintout.h"
 
 #include <QApplication>
+#include <QPagedPaintDevice>
 #include <QPrinter>
 #include <cmath>
 
 #include "common/dialogs.h"
 #include "processes/chartseries.h"
 #include "processes/printer.h"
+#include "reports/pdffile.h"
 #include "reports/reporttext.h"
 #include "processes/tfsetchart_markers.h"
 #include "qcustomplot.h"
@@ -122,22 +124,16 @@ std::vector<LegendEntry> legendEntries(const QCustomPlot& plot, const Page& page
   return out;
 }
 
-bool printChart(QPrinter& printer, QCustomPlot& plot, const Page& page, const ReportTextExpansion& expansion) {
-  auto dpi = print::choosePrinter(printer, QString(), 1);
-  if (!dpi) dpi = print::choosePrinter(printer, printer.printerName(), 1);
-  if (!dpi) {
-    Dialogs::current().error(QStringLiteral("Nie mogę zainicjować drukarki"));
-    return false;
-  }
-  printer.setDocName(QStringLiteral("KWZ - Wykres"));
-  // Positions on the page are counted from the paper's corner.
-  printer.setFullPage(true);
+namespace {
+
+const QString kDocName = QStringLiteral("KWZ - Wykres");
+
+// The page on a device whose positions count from the paper's corner.
+bool drawPage(QPagedPaintDevice& device, reports::Resolution dpi, QCustomPlot& plot, const Page& page,
+              const ReportTextExpansion& expansion) {
   QCPPainter painter;
-  if (!painter.begin(&printer)) {
-    Dialogs::current().error(QStringLiteral("Nie mogę zainicjować drukarki"));
-    return false;
-  }
-  Canvas c(painter, *dpi);
+  if (!painter.begin(&device)) return false;
+  Canvas c(painter, dpi);
   painter.setPen(QPen(Qt::black, 1));
 
   painter.setFont(makeFont(page.headerFont, page.headerSize));
@@ -151,7 +147,7 @@ bool printChart(QPrinter& printer, QCustomPlot& plot, const Page& page, const Re
   const QColor humidity =
       plot.graphCount() > chart::Wilgotn ? plot.graph(chart::Wilgotn)->pen().color() : QColor(Qt::black);
   painter.setFont(makeFont(QStringLiteral("Arial"), 10));
-  const QFontMetrics arial(painter.font(), &printer);
+  const QFontMetrics arial(painter.font(), &device);
   // "[°C]" and "[%]" stand with their baseline 4 mm above the chart.
   const int unitsY = c.y(56) - arial.ascent();
   c.writeLeft(QStringLiteral("[°C]"), c.x(8), y = unitsY);
@@ -190,9 +186,37 @@ bool printChart(QPrinter& printer, QCustomPlot& plot, const Page& page, const Re
   c.writeLeft(QStringLiteral("Wydrukowano dnia:") + page.today.toString(QStringLiteral("yyyy-MM-dd")), legendX,
               y = c.y(270));
   painter.end();
-  QApplication::beep();
-  plot.replot();
   return true;
+}
+
+}  // namespace
+
+bool printChart(QPrinter& printer, QCustomPlot& plot, const Page& page, const ReportTextExpansion& expansion) {
+  auto dpi = print::choosePrinter(printer, QString(), 1);
+  if (!dpi) dpi = print::choosePrinter(printer, printer.printerName(), 1);
+  if (!dpi) {
+    Dialogs::current().error(QStringLiteral("Nie mogę zainicjować drukarki"));
+    return false;
+  }
+  printer.setDocName(kDocName);
+  printer.setFullPage(true);
+  const bool printed = drawPage(printer, *dpi, plot, page, expansion);
+  if (!printed) Dialogs::current().error(QStringLiteral("Nie mogę zainicjować drukarki"));
+  plot.replot();
+  if (printed) QApplication::beep();
+  return printed;
+}
+
+bool writeChartPdf(const QString& path, QCustomPlot& plot, const Page& page, const ReportTextExpansion& expansion,
+                   QString* error) {
+  const bool written = reports::writePdf(
+      path, kDocName,
+      [&](QPagedPaintDevice& pdf) {
+        return drawPage(pdf, {pdf.logicalDpiX(), pdf.logicalDpiY()}, plot, page, expansion);
+      },
+      error);
+  plot.replot();
+  return written;
 }
 
 }  // namespace processes::chartprint

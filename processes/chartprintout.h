@@ -56,6 +56,10 @@ std::vector<LegendEntry> legendEntries(const QCustomPlot& plot, const Page& page
 // after "Nie mogę zainicjować drukarki", when the printer gives no page
 // settings even when asked a second time.
 bool printChart(QPrinter& printer, QCustomPlot& plot, const Page& page, const ReportTextExpansion& expansion);
+// The same page as a PDF file, written whole or not at all; false with the
+// reason in `error` when it could not be written.
+bool writeChartPdf(const QString& path, QCustomPlot& plot, const Page& page, const ReportTextExpansion& expansion,
+                   QString* error = nullptr);
 
 }  // namespace chartprint
 }  // namespace processes

@@ -3,8 +3,10 @@
 #include <QPrinter>
 
 #include "common/clock.h"
+#include "common/dialogs.h"
 #include "common/stationsettings.h"
 #include "processes/tfrmwykres.h"
+#include "reports/pdffile.h"
 #include "reports/reporttext.h"
 #include "store/engine/dataset.h"
 #include "store/module/datamodule1.h"
@@ -28,15 +30,18 @@ chartprint::Page chartPageFor(const TFrmWykres& window, store::TDataModule1& dm,
 
 bool printChartWindow(TFrmWykres& window, store::TDataModule1& dm, const QString& pdfFile,
                       const print::PrinterDialog& dialog) {
-  QPrinter printer;
+  const chartprint::Page page = chartPageFor(window, dm, Clock::current().now().qdatetime().date());
   if (!pdfFile.isEmpty()) {
-    // A file needs no printer dialog; a file that cannot be written shows
-    // as a printer without page settings.
-    print::choosePrinter(printer, QString(), 1, pdfFile);
-  } else if (!print::confirmPrinter(printer, dm.settings().flag(StationSettings::ChoosePrinter), &window, dialog)) {
+    // A file needs no printer dialog.
+    QString error;
+    if (chartprint::writeChartPdf(pdfFile, *window.plot(), page, ReportTextExpansion::forCurrentProcess(dm), &error))
+      return true;
+    Dialogs::current().error(reports::pdfFailureText(pdfFile, error));
     return false;
   }
-  const chartprint::Page page = chartPageFor(window, dm, Clock::current().now().qdatetime().date());
+  QPrinter printer;
+  if (!print::confirmPrinter(printer, dm.settings().flag(StationSettings::ChoosePrinter), &window, dialog))
+    return false;
   return chartprint::printChart(printer, *window.plot(), page, ReportTextExpansion::forCurrentProcess(dm));
 }
 

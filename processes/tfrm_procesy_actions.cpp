@@ -15,6 +15,7 @@
 #include "processes/tform_filtr_procesow.h"
 #include "processes/tfrm_procesy.h"
 #include "processes/tfrm_uwagi.h"
+#include "reports/pdffile.h"
 #include "reports/shortlist.h"
 #include "shell/permissions.h"
 #include "shell/session.h"
@@ -250,7 +251,7 @@ bool TFrm_procesy::exportSamplesCsv() {
   if (!table) return false;
   QString error;
   if (store::saveCsv(path, *table, &error)) return true;
-  Dialogs::current().error(QStringLiteral("Nie udało się zapisać pliku %1\n%2").arg(path, error));
+  Dialogs::current().error(reports::pdfFailureText(path, error));
   return false;
 }
 
@@ -259,7 +260,7 @@ bool TFrm_procesy::exportListCsv() {
   if (path.isEmpty()) return false;
   QString error;
   if (store::saveCsv(path, store::processListCsv(dm_), &error)) return true;
-  Dialogs::current().error(QStringLiteral("Nie udało się zapisać pliku %1\n%2").arg(path, error));
+  Dialogs::current().error(reports::pdfFailureText(path, error));
   return false;
 }
 
@@ -269,7 +270,7 @@ bool printShortList(store::TDataModule1& dm, QPrinter& printer, const QString& p
   if (!pdfFile.isEmpty()) {
     QString error;
     if (reports::writeShortListPdf(pdfFile, *dm.Tab_procmain, subtitle, now, &error)) return true;
-    Dialogs::current().error(QStringLiteral("Nie udało się zapisać pliku %1\n%2").arg(pdfFile, error));
+    Dialogs::current().error(reports::pdfFailureText(pdfFile, error));
     return false;
   }
   // Paper only: a printer without a device (no printer installed leaves Qt's

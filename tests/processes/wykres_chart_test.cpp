@@ -271,6 +271,13 @@ TEST_F(ChartTest, PrintsAfterThePrinterDialogOrIntoTheChosenPdf) {
   EXPECT_TRUE(processes::printChartWindow(*w_, dm(), pdf, cancel));
   EXPECT_EQ(dialogs, 1);
   EXPECT_TRUE(testing_support::pdfText(pdf).contains(QStringLiteral("Wydrukowano dnia:2024-03-01")));
+  // A file that cannot be written is said so and nothing is left of it.
+  const QString nowhere = dir.path(QStringLiteral("brak/wykres.pdf"));
+  dialogs_.clear();
+  EXPECT_FALSE(processes::printChartWindow(*w_, dm(), nowhere, cancel));
+  EXPECT_FALSE(QFile::exists(nowhere));
+  ASSERT_EQ(dialogs_.texts().size(), 1);
+  EXPECT_TRUE(dialogs_.texts()[0].startsWith(QStringLiteral("Nie udało się zapisać pliku ") + nowhere));
 
   QStringList printed;
   w_->printChart = [&printed](TFrmWykres&, const QString& file) { printed.append(file); };
