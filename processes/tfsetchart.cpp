@@ -227,8 +227,10 @@ QWidget* TFsetChart::buildAxisPage(const Axis& a, bool time) {
       dependent_.append({w, [automat] { return !automat->isChecked(); }});
   }
   form->addRow(check(QString::fromLatin1(a.grid), QStringLiteral("widoczna siatka")));
-  // The minor ticks are kept in the row but not offered.
+  // The minor ticks are kept in the row but not offered: a hidden field,
+  // owned by the page like the others.
   QLineEdit* ticks = edit(QString::fromLatin1(a.ticks));
+  ticks->setParent(page);
   ticks->setVisible(false);
   if (time) {
     timeFormat_ = new QComboBox;
