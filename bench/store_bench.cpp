@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "common/dialogs.h"
@@ -207,7 +208,23 @@ void readNewest(store::DatasetModel& model) {
     for (int c = 0; c < kListColumns.size(); ++c) benchmark::DoNotOptimize(model.data(model.index(r, c)));
 }
 
-void reportRatio(benchmark::State& state, double storeMs, double bareMs) {
+// Each iteration runs `prepare` untimed, then times the store's way (the
+// benchmark's own time) and the bare query in turn; the ratio of their
+// totals and the bare query's time go to the counters.
+void againstBare(benchmark::State& state, const std::function<void()>& store, const std::function<void()>& bare,
+                 const std::function<void()>& prepare = {}) {
+  double storeMs = 0, bareMs = 0;
+  for (auto _ : state) {
+    if (prepare) prepare();
+    auto t = Clock::now();
+    store();
+    const double ms = msSince(t);
+    state.SetIterationTime(ms / 1000);
+    storeMs += ms;
+    t = Clock::now();
+    bare();
+    bareMs += msSince(t);
+  }
   state.counters["ratio"] = bareMs > 0 ? storeMs / bareMs : 0;
   state.counters["bare_ms"] = bareMs / static_cast<double>(state.iterations());
 }
@@ -219,39 +236,25 @@ void BM_NewestProcesses_Grid(benchmark::State& state) {
   auto& dm = *plant().dm;
   store::DatasetModel model(*dm.Tab_procmain, kListColumns);
   readNewest(model);
-  double storeMs = 0, bareMs = 0;
-  for (auto _ : state) {
-    auto t = Clock::now();
-    model.reload();
-    readNewest(model);
-    const double ms = msSince(t);
-    state.SetIterationTime(ms / 1000);
-    storeMs += ms;
-    t = Clock::now();
-    bareNewestProcesses(dm.database(), state);
-    bareMs += msSince(t);
-  }
-  reportRatio(state, storeMs, bareMs);
+  againstBare(
+      state,
+      [&] {
+        model.reload();
+        readNewest(model);
+      },
+      [&] { bareNewestProcesses(dm.database(), state); });
 }
 
 // The grid's first view: a new model, so the rows are counted and read.
 void BM_NewestProcesses_GridFirstView(benchmark::State& state) {
   auto& dm = *plant().dm;
-  double storeMs = 0, bareMs = 0;
-  for (auto _ : state) {
-    auto t = Clock::now();
-    {
-      store::DatasetModel model(*dm.Tab_procmain, kListColumns);
-      readNewest(model);
-    }
-    const double ms = msSince(t);
-    state.SetIterationTime(ms / 1000);
-    storeMs += ms;
-    t = Clock::now();
-    bareNewestProcesses(dm.database(), state);
-    bareMs += msSince(t);
-  }
-  reportRatio(state, storeMs, bareMs);
+  againstBare(
+      state,
+      [&] {
+        store::DatasetModel model(*dm.Tab_procmain, kListColumns);
+        readNewest(model);
+      },
+      [&] { bareNewestProcesses(dm.database(), state); });
 }
 
 // The grid shown again after a write elsewhere in the database (one that
@@ -261,20 +264,14 @@ void BM_NewestProcesses_GridAfterWrite(benchmark::State& state) {
   auto& dm = *plant().dm;
   store::DatasetModel model(*dm.Tab_procmain, kListColumns);
   readNewest(model);
-  double storeMs = 0, bareMs = 0;
-  for (auto _ : state) {
-    dm.database().exec(QStringLiteral("UPDATE pro_main SET Bits = Bits WHERE Lp = 1"));
-    auto t = Clock::now();
-    model.reload();
-    readNewest(model);
-    const double ms = msSince(t);
-    state.SetIterationTime(ms / 1000);
-    storeMs += ms;
-    t = Clock::now();
-    bareNewestProcesses(dm.database(), state);
-    bareMs += msSince(t);
-  }
-  reportRatio(state, storeMs, bareMs);
+  againstBare(
+      state,
+      [&] {
+        model.reload();
+        readNewest(model);
+      },
+      [&] { bareNewestProcesses(dm.database(), state); },
+      [&] { dm.database().exec(QStringLiteral("UPDATE pro_main SET Bits = Bits WHERE Lp = 1")); });
 }
 
 // What the window must do within a frame or two (16 ms each): a filter
@@ -354,18 +351,7 @@ void BM_ProcessSamples_Dataset(benchmark::State& state) {
   auto& dm = *plant().dm;
   QStringList fields;
   for (const auto& d : dm.Tab_procdata->definition().fields) fields.append(d.name);
-  double storeMs = 0, bareMs = 0;
-  for (auto _ : state) {
-    auto t = Clock::now();
-    datasetSamples(dm, fields, state);
-    const double ms = msSince(t);
-    state.SetIterationTime(ms / 1000);
-    storeMs += ms;
-    t = Clock::now();
-    bareSamples(dm.database(), state);
-    bareMs += msSince(t);
-  }
-  reportRatio(state, storeMs, bareMs);
+  againstBare(state, [&] { datasetSamples(dm, fields, state); }, [&] { bareSamples(dm.database(), state); });
 }
 
 void BM_ProcessSamples_BareSql(benchmark::State& state) {

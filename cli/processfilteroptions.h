@@ -5,11 +5,15 @@
 // Header-only, so each verb file that includes it stays one file.
 #include <QStringList>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "cli/options.h"
+#include "cli/output.h"
 #include "common/datetime.h"
+#include "store/module/datamodule1.h"
 #include "store/module/processfilter.h"
+#include "store/module/toolaccess.h"
 
 namespace cli {
 
@@ -44,6 +48,27 @@ inline std::optional<store::ProcessFilter> processFilterOf(Options& opt, QString
   filter.active = opt.has(QStringLiteral("from")) || opt.has(QStringLiteral("to")) ||
                   opt.has(QStringLiteral("product")) || opt.has(QStringLiteral("program"));
   return filter;
+}
+
+// The store of --data opened read-only with the options' filter applied to
+// the process table (the filter is the module's processFilter). Nothing
+// when that cannot be: the reason is printed and `status` is the exit code,
+// 2 for an option's value, 1 for a store that cannot be opened.
+inline std::unique_ptr<store::TDataModule1> openFilteredProcesses(Options& opt, int* status) {
+  QString error;
+  const auto filter = processFilterOf(opt, &error);
+  if (!filter) {
+    *status = fail(error, 2);
+    return nullptr;
+  }
+  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error, store::ToolAccess::ReadOnly);
+  if (!dm) {
+    *status = fail(error);
+    return nullptr;
+  }
+  dm->processFilter = *filter;
+  dm->applyProcessFilter();
+  return dm;
 }
 
 }  // namespace cli

@@ -6,8 +6,6 @@
 #include "cli/verbs.h"
 #include "common/clock.h"
 #include "reports/shortlist.h"
-#include "store/module/datamodule1.h"
-#include "store/module/toolaccess.h"
 
 namespace {
 
@@ -16,15 +14,12 @@ int printList(const QStringList& args) {
   if (!opt.ok()) return cli::fail(opt.error(), 2);
   const QString pdf = opt.value(QStringLiteral("pdf"));
   if (pdf.isEmpty()) return cli::fail(QStringLiteral("podaj --pdf PLIK"), 2);
+  int status = 0;
+  const auto dm = cli::openFilteredProcesses(opt, &status);
+  if (!dm) return status;
   QString error;
-  const auto filter = cli::processFilterOf(opt, &error);
-  if (!filter) return cli::fail(error, 2);
-  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error, store::ToolAccess::ReadOnly);
-  if (!dm) return cli::fail(error);
-  dm->processFilter = *filter;
-  dm->applyProcessFilter();
   int pages = 0;
-  if (!reports::writeShortListPdf(pdf, *dm->Tab_procmain, reports::ShortList::subtitle(*filter),
+  if (!reports::writeShortListPdf(pdf, *dm->Tab_procmain, reports::ShortList::subtitle(dm->processFilter),
                                   Clock::current().now().qdatetime(), &error, &pages))
     return cli::fail(QStringLiteral("Nie można zapisać pliku %1: %2").arg(pdf, error));
   cli::out(QStringLiteral("%1: %2 str.").arg(pdf).arg(pages));

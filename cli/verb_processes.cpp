@@ -27,13 +27,9 @@ int processes(const QStringList& args) {
   cli::Options opt(args, QStringList{QStringLiteral("data")} + cli::processFilterOptions(),
                    {QStringLiteral("json"), QStringLiteral("csv")});
   if (!opt.ok()) return cli::fail(opt.error(), 2);
-  QString error;
-  const auto filter = cli::processFilterOf(opt, &error);
-  if (!filter) return cli::fail(error, 2);
-  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error, store::ToolAccess::ReadOnly);
-  if (!dm) return cli::fail(error);
-  dm->processFilter = *filter;
-  dm->applyProcessFilter();
+  int status = 0;
+  const auto dm = cli::openFilteredProcesses(opt, &status);
+  if (!dm) return status;
   if (opt.has(QStringLiteral("csv"))) return outCsv(store::processListCsv(*dm));
   store::Dataset& t = *dm->Tab_procmain;
   static const QStringList fields{QStringLiteral("Lp"),
