@@ -15,16 +15,10 @@ const QString q_WydrukNazwaProc::kJobName = QStringLiteral("KWZ-Lista nazw proce
 std::vector<q_WydrukNazwaProc::Row> q_WydrukNazwaProc::rowsOf(store::Dataset& names, Kind kind) {
   const QString keyField = kind == Kind::ByProductId ? QStringLiteral("Id_procesu") : QStringLiteral("PROGRAM");
   std::vector<Row> out;
-  std::vector<store::Row> rows = names.readAfter(nullptr, store::Dataset::kWindow);
-  while (!rows.empty()) {
-    for (const store::Row& r : rows) {
-      const store::Record record(names, r);
-      out.push_back({record.text(keyField), record.text(QStringLiteral("Nazwaprocesu"))});
-    }
-    if (static_cast<int>(rows.size()) < store::Dataset::kWindow) break;
-    const store::Row last = rows.back();
-    rows = names.readAfter(&last, store::Dataset::kWindow);
-  }
+  names.forEachRecord([&](const store::Record& record) {
+    out.push_back({record.text(keyField), record.text(QStringLiteral("Nazwaprocesu"))});
+    return true;
+  });
   return out;
 }
 

@@ -47,17 +47,12 @@ QHash<QString, ReportVariable> ReportTextExpansion::readVariables(store::TDataMo
   QHash<QString, ReportVariable> out;
   Dataset vars(dm.database(), QStringLiteral("rap_var"));
   vars.open();
-  const Dataset& ds = vars;
-  for (std::vector<store::Row> rows = vars.readAfter(nullptr, Dataset::kWindow); !rows.empty();
-       rows = vars.readAfter(&rows.back(), Dataset::kWindow)) {
-    for (const store::Row& row : rows) {
-      const store::Record r(ds, row);
-      out.insert(r.text(QStringLiteral("Nazwa")).trimmed().toUpper(),
-                 {r.text(QStringLiteral("Tabela")).trimmed(), r.text(QStringLiteral("Pole")).trimmed(),
-                  r.asBool(QStringLiteral("TypMemo"))});
-    }
-    if (rows.size() < static_cast<size_t>(Dataset::kWindow)) break;
-  }
+  vars.forEachRecord([&](const store::Record& r) {
+    out.insert(r.text(QStringLiteral("Nazwa")).trimmed().toUpper(),
+               {r.text(QStringLiteral("Tabela")).trimmed(), r.text(QStringLiteral("Pole")).trimmed(),
+                r.asBool(QStringLiteral("TypMemo"))});
+    return true;
+  });
   return out;
 }
 

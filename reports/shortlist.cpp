@@ -118,16 +118,10 @@ bool ShortList::print(QPagedPaintDevice& device, store::Dataset& processes) {
   pages.columnHeader();
   // Read in windows of rows after the last one read: the table's cursor,
   // and with it the grid and the sample table, stay where they are.
-  std::vector<store::Row> rows = processes.readAfter(nullptr, store::Dataset::kWindow);
-  while (!rows.empty()) {
-    std::vector<const store::Row*> batch;
-    for (const store::Row& r : rows) batch.push_back(&r);
-    processes.calculateBatch(batch);
-    for (const store::Row& r : rows) pages.line(store::Record(processes, r));
-    if (static_cast<int>(rows.size()) < store::Dataset::kWindow) break;
-    const store::Row last = rows.back();
-    rows = processes.readAfter(&last, store::Dataset::kWindow);
-  }
+  processes.forEachRecord([&](const store::Record& r) {
+    pages.line(r);
+    return true;
+  });
   pages.footer();
   p.end();
   pages_ = pages.pagesDone();

@@ -223,29 +223,24 @@ QR_WYDRUK_TAB::Outcome QR_WYDRUK_TAB::print(QPagedPaintDevice& device, store::Da
   const std::vector<QString> names(fields().begin(), fields().end());
   std::vector<store::FieldRef> refs;
   for (const QString& f : names) refs.push_back(samples.fieldRef(f));
-  const store::Dataset& table = samples;
-  std::vector<store::Row> rows = samples.readAfter(nullptr, store::Dataset::kWindow);
-  while (!rows.empty()) {
-    for (const store::Row& row : rows) {
-      if (y + l.detailLine > bottom && !newPage()) {
-        p.end();
-        return Outcome::DeviceFailed;
-      }
-      const store::Record r(table, row);
-      p.setFont(l.detail);
-      p.setPen(Qt::black);
-      for (size_t i = 0; i < names.size(); ++i) {
-        const QString text = refs[i].valid() ? cellText(r, names[i]) : QString();
-        const int left = l.edge[i], w = l.edge[i + 1] - l.edge[i];
-        if (i == 0)
-          p.drawText(QRect(left + l.x(1), y, w - l.x(1), l.detailLine), Qt::AlignLeft | Qt::AlignTop, text);
-        else
-          p.drawText(QRect(left, y, w, l.detailLine), Qt::AlignHCenter | Qt::AlignTop, text);
-      }
-      y += l.detailLine;
+  const bool allLines = samples.forEachRecord([&](const store::Record& r) {
+    if (y + l.detailLine > bottom && !newPage()) return false;
+    p.setFont(l.detail);
+    p.setPen(Qt::black);
+    for (size_t i = 0; i < names.size(); ++i) {
+      const QString text = refs[i].valid() ? cellText(r, names[i]) : QString();
+      const int left = l.edge[i], w = l.edge[i + 1] - l.edge[i];
+      if (i == 0)
+        p.drawText(QRect(left + l.x(1), y, w - l.x(1), l.detailLine), Qt::AlignLeft | Qt::AlignTop, text);
+      else
+        p.drawText(QRect(left, y, w, l.detailLine), Qt::AlignHCenter | Qt::AlignTop, text);
     }
-    if (rows.size() < static_cast<size_t>(store::Dataset::kWindow)) break;
-    rows = samples.readAfter(&rows.back(), store::Dataset::kWindow);
+    y += l.detailLine;
+    return true;
+  });
+  if (!allLines) {
+    p.end();
+    return Outcome::DeviceFailed;
   }
 
   // Summary: a blank line, the footer's lines, a blank line.

@@ -923,6 +923,21 @@ std::vector<Row> Dataset::readAfter(const Row* from, int count) {
   return fetch(true, from, count);
 }
 
+bool Dataset::forEachRecord(const std::function<bool(const Record&)>& each) {
+  std::vector<Row> rows = readAfter(nullptr, kWindow);
+  while (!rows.empty()) {
+    std::vector<const Row*> batch;
+    for (const Row& r : rows) batch.push_back(&r);
+    calculateBatch(batch);
+    for (const Row& r : rows)
+      if (!each(Record(*this, r))) return false;
+    if (static_cast<int>(rows.size()) < kWindow) break;
+    const Row last = rows.back();
+    rows = readAfter(&last, kWindow);
+  }
+  return true;
+}
+
 QString Dataset::rowSetKey() const {
   if (!active()) return {};
   const Where w = where();

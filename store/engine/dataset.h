@@ -210,6 +210,10 @@ class Dataset {
   // current order, without moving the cursor: for readers of every row (an
   // export), who go on from the last row they got.
   std::vector<Row> readAfter(const Row* from, int count);
+  // Every row in the current order, a window at a time with each window's
+  // calculated values made together, without moving the cursor. `each`
+  // returns false to stop; true when every row was visited.
+  bool forEachRecord(const std::function<bool(const Record&)>& each);
 
   // Random access for grids: `count` rows from position `offset`.
   std::vector<Row> readRange(int offset, int count);

@@ -29,20 +29,13 @@ QString cellText(const Record& r, const FieldRef& f) {
   return text;
 }
 
-// Every row of the table in order, a batch at a time, with the calculated
-// values of each batch made together.
+// Every row of the table in order.
 template <typename Each>
 void eachRow(Dataset& t, Each&& each) {
-  std::vector<Row> rows = t.readAfter(nullptr, Dataset::kWindow);
-  while (!rows.empty()) {
-    std::vector<const Row*> batch;
-    for (const Row& r : rows) batch.push_back(&r);
-    t.calculateBatch(batch);
-    for (const Row& r : rows) each(Record(t, r));
-    if (static_cast<int>(rows.size()) < Dataset::kWindow) break;
-    const Row last = rows.back();
-    rows = t.readAfter(&last, Dataset::kWindow);
-  }
+  t.forEachRecord([&](const Record& r) {
+    each(r);
+    return true;
+  });
 }
 
 }  // namespace
