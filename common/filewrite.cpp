@@ -135,4 +135,8 @@ ReadStatus readAll(const QString& path, QByteArray* bytes, QString* error, qint6
   return ReadStatus::Ok;
 }
 
+QString saveFailureText(const QString& path, const QString& error) {
+  return QStringLiteral("Nie udało się zapisać pliku %1\n%2").arg(path, error);
+}
+
 }  // namespace files

@@ -25,6 +25,10 @@ bool syncDirectory(const QString& directory, QString* error = nullptr);
 // tests follow with it what was made durable, and when. Empty: nobody.
 void setSyncObserver(std::function<void(const QString& path)> observer);
 
+// What the user is told of a file the user chose that could not be saved
+// (an export, a printout saved as PDF): the path and the reason.
+QString saveFailureText(const QString& path, const QString& error);
+
 enum class ReadStatus { Ok, Missing, Failed };
 
 // What readAll takes when the caller names no limit of its own.

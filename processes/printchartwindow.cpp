@@ -4,9 +4,9 @@
 
 #include "common/clock.h"
 #include "common/dialogs.h"
+#include "common/filewrite.h"
 #include "common/stationsettings.h"
 #include "processes/tfrmwykres.h"
-#include "reports/pdffile.h"
 #include "reports/reporttext.h"
 #include "store/engine/dataset.h"
 #include "store/module/datamodule1.h"
@@ -36,7 +36,7 @@ bool printChartWindow(TFrmWykres& window, store::TDataModule1& dm, const QString
     QString error;
     if (chartprint::writeChartPdf(pdfFile, *window.plot(), page, ReportTextExpansion::forCurrentProcess(dm), &error))
       return true;
-    Dialogs::current().error(reports::pdfFailureText(pdfFile, error));
+    Dialogs::current().error(files::saveFailureText(pdfFile, error));
     return false;
   }
   QPrinter printer;

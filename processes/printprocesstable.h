@@ -31,10 +31,11 @@ enum class TablePrintResult { Printed, Cancelled, NoProcess, NoSamples, Failed }
 // printer dialog when the station asks for it (never for a PDF file;
 // cancelling it ends the printout); the chosen range filters the samples
 // while the report is printed to the printer, or to `pdfFile` when one is
-// given (written whole or not at all). The sample filter is off afterwards in every case. A process
-// without samples prints nothing and the user is told; a printer that
-// cannot start, or any failure while printing, ends in "Wystąpił problem
-// inicjalizacji drukarki domyślnej !" with the printer's name.
+// given (written whole or not at all). The sample filter is off afterwards
+// in every case. A process without samples prints nothing and the user is
+// told; a printer that cannot start, or any failure while printing, ends in
+// "Wystąpił problem inicjalizacji drukarki domyślnej !" with the printer's
+// name.
 TablePrintResult printProcessTable(shell::Session& session, QWidget* owner, const QString& pdfFile = {},
                                    const TablePrintDialogs& dialogs = {});
 

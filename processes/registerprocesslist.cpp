@@ -1,6 +1,7 @@
 #include "processes/printchartwindow.h"
 #include "processes/printprocesstable.h"
 #include "processes/processwindows.h"
+#include "processes/printshortlist.h"
 #include "processes/tfrm_procesy.h"
 #include "processes/tfrmwykres.h"
 #include "processes/tfsetchart.h"

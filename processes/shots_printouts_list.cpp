@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "processes/shots_pdf.h"
+#include "processes/printshortlist.h"
 #include "processes/tfrm_procesy.h"
 #include "processes/tfrm_procopis.h"
 #include "shell/session.h"

@@ -9,7 +9,6 @@
 #include "store/module/samplecolumns.h"
 
 class QComboBox;
-class QPrinter;
 class QPushButton;
 class QSplitter;
 class QTableView;
@@ -154,13 +153,5 @@ class TFrm_procesy final : public QDialog {
   bool syncing_ = false;
   bool choosing_ = false;
 };
-
-// The short list of the processes the list shows (the process table with its
-// filter and order), on `printer` as it is set (the short list never asks
-// for the printer dialog) or, given a path, in that PDF file. False, after
-// the printer's or the file's error, when nothing could be printed.
-bool printShortList(store::TDataModule1& dm, QPrinter& printer, const QString& pdfFile);
-// The same on the current printer.
-bool printShortList(store::TDataModule1& dm, const QString& pdfFile);
 
 }  // namespace processes

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
@@ -11,12 +10,10 @@
 
 #include "common/clock.h"
 #include "common/dialogs.h"
-#include "processes/printer.h"
+#include "common/filewrite.h"
 #include "processes/tform_filtr_procesow.h"
 #include "processes/tfrm_procesy.h"
 #include "processes/tfrm_uwagi.h"
-#include "reports/pdffile.h"
-#include "reports/shortlist.h"
 #include "shell/permissions.h"
 #include "shell/session.h"
 #include "shell/storestep.h"
@@ -251,7 +248,7 @@ bool TFrm_procesy::exportSamplesCsv() {
   if (!table) return false;
   QString error;
   if (store::saveCsv(path, *table, &error)) return true;
-  Dialogs::current().error(reports::pdfFailureText(path, error));
+  Dialogs::current().error(files::saveFailureText(path, error));
   return false;
 }
 
@@ -260,37 +257,8 @@ bool TFrm_procesy::exportListCsv() {
   if (path.isEmpty()) return false;
   QString error;
   if (store::saveCsv(path, store::processListCsv(dm_), &error)) return true;
-  Dialogs::current().error(reports::pdfFailureText(path, error));
+  Dialogs::current().error(files::saveFailureText(path, error));
   return false;
-}
-
-bool printShortList(store::TDataModule1& dm, QPrinter& printer, const QString& pdfFile) {
-  const QString subtitle = reports::ShortList::subtitle(dm.processFilter);
-  const QDateTime now = Clock::current().now().qdatetime();
-  if (!pdfFile.isEmpty()) {
-    QString error;
-    if (reports::writeShortListPdf(pdfFile, *dm.Tab_procmain, subtitle, now, &error)) return true;
-    Dialogs::current().error(reports::pdfFailureText(pdfFile, error));
-    return false;
-  }
-  // Paper only: a printer without a device (no printer installed leaves Qt's
-  // PDF output without a file) cannot start the job.
-  const bool noPrinter = printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty();
-  if (noPrinter || !print::choosePrinter(printer, QString(), 1)) {
-    Dialogs::current().error(QStringLiteral("Nie wybrano drukarki domyślnej"));
-    return false;
-  }
-  printer.setDocName(reports::ShortList::kJobName);
-  printer.setFullPage(true);  // the list's positions count from the paper's corner
-  reports::ShortList list(subtitle, now);
-  if (list.print(printer, *dm.Tab_procmain)) return true;
-  Dialogs::current().error(QStringLiteral("Drukarka %1 nie jest dostępna").arg(printer.printerName()));
-  return false;
-}
-
-bool printShortList(store::TDataModule1& dm, const QString& pdfFile) {
-  QPrinter printer(QPrinter::HighResolution);
-  return printShortList(dm, printer, pdfFile);
 }
 
 }  // namespace processes

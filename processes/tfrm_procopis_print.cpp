@@ -7,8 +7,8 @@
 
 #include "common/clock.h"
 #include "common/dialogs.h"
+#include "common/filewrite.h"
 #include "common/stationsettings.h"
-#include "reports/pdffile.h"
 #include "processes/pdfchooser.h"
 #include "processes/tfrm_procopis.h"
 #include "store/module/datamodule1.h"
@@ -79,7 +79,7 @@ bool TFrm_procopis::printNamesToPdf() {
   if (path.isEmpty()) return false;
   QString error;
   if (reports::writeNameListPdf(path, kindOf(page), namesShown(), now(), &error)) return true;
-  Dialogs::current().error(reports::pdfFailureText(path, error));
+  Dialogs::current().error(files::saveFailureText(path, error));
   return false;
 }
 

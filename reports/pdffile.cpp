@@ -34,8 +34,4 @@ bool writePdf(const QString& path, const QString& title, const std::function<boo
   return true;
 }
 
-QString pdfFailureText(const QString& path, const QString& error) {
-  return QStringLiteral("Nie udało się zapisać pliku %1\n%2").arg(path, error);
-}
-
 }  // namespace reports

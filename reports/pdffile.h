@@ -15,7 +15,4 @@ namespace reports {
 bool writePdf(const QString& path, const QString& title, const std::function<bool(QPagedPaintDevice&)>& draw,
               QString* error = nullptr);
 
-// What the user is told when a PDF file could not be written.
-QString pdfFailureText(const QString& path, const QString& error);
-
 }  // namespace reports

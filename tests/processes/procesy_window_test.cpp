@@ -16,6 +16,7 @@
 
 #include "common/postedmessage.h"
 #include "processes/tform_filtr_procesow.h"
+#include "processes/printshortlist.h"
 #include "processes/tfrm_procesy.h"
 #include "processes/tfrm_uwagi.h"
 #include "shell/session.h"

@@ -1,0 +1,43 @@
+#include "processes/printshortlist.h"
+
+#include <QPrinter>
+
+#include "common/clock.h"
+#include "common/dialogs.h"
+#include "common/filewrite.h"
+#include "processes/printer.h"
+#include "reports/shortlist.h"
+#include "store/module/datamodule1.h"
+
+namespace processes {
+
+bool printShortList(store::TDataModule1& dm, QPrinter& printer, const QString& pdfFile) {
+  const QString subtitle = reports::ShortList::subtitle(dm.processFilter);
+  const QDateTime now = Clock::current().now().qdatetime();
+  if (!pdfFile.isEmpty()) {
+    QString error;
+    if (reports::writeShortListPdf(pdfFile, *dm.Tab_procmain, subtitle, now, &error)) return true;
+    Dialogs::current().error(files::saveFailureText(pdfFile, error));
+    return false;
+  }
+  // Paper only: a printer without a device (no printer installed leaves Qt's
+  // PDF output without a file) cannot start the job.
+  const bool noPrinter = printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty();
+  if (noPrinter || !print::choosePrinter(printer, QString(), 1)) {
+    Dialogs::current().error(QStringLiteral("Nie wybrano drukarki domyślnej"));
+    return false;
+  }
+  printer.setDocName(reports::ShortList::kJobName);
+  printer.setFullPage(true);  // the list's positions count from the paper's corner
+  reports::ShortList list(subtitle, now);
+  if (list.print(printer, *dm.Tab_procmain)) return true;
+  Dialogs::current().error(QStringLiteral("Drukarka %1 nie jest dostępna").arg(printer.printerName()));
+  return false;
+}
+
+bool printShortList(store::TDataModule1& dm, const QString& pdfFile) {
+  QPrinter printer(QPrinter::HighResolution);
+  return printShortList(dm, printer, pdfFile);
+}
+
+}  // namespace processes
