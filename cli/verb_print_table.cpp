@@ -6,7 +6,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/verbs.h"
-#include "reports/pdffile.h"
+#include "common/clock.h"
 #include "reports/tableprintout.h"
 #include "store/module/samplerange.h"
 #include "store/module/toolaccess.h"
@@ -66,19 +66,11 @@ int printTable(const QStringList& args) {
     // Written whole or not at all: no file when nothing was printed.
     const QString file = opt.value(QStringLiteral("pdf"));
     using Outcome = reports::QR_WYDRUK_TAB::Outcome;
-    Outcome outcome = Outcome::DeviceFailed;
     QString writeError;
-    const QDateTime now = QDateTime::currentDateTime();
-    reports::writePdf(
-        file, QStringLiteral("Wykres procesu"),
-        [&](QPagedPaintDevice& pdf) {
-          outcome = reports::printProcessTable(*dm, pdf, range, now);
-          return outcome == Outcome::Printed;
-        },
-        &writeError);
+    const Outcome outcome =
+        reports::writeProcessTablePdf(*dm, file, range, Clock::current().now().qdatetime(), &writeError);
     switch (outcome) {
       case Outcome::Printed:
-        if (!writeError.isEmpty()) break;
         return 0;
       case Outcome::NoSamples:
         return cli::fail(range.whole() ? QStringLiteral("Proces nr %1 nie ma próbek; nie zapisano pliku").arg(*lp)

@@ -21,6 +21,9 @@ std::optional<Resolution> choosePrinter(QPrinter& printer, const QString& name, 
   if (orientation == 2) printer.setPageOrientation(QPageLayout::Landscape);
   // A printer without page settings: no valid device, or a page of no size.
   if (!printer.isValid() || printer.pageLayout().paintRectPixels(printer.resolution()).isEmpty()) return std::nullopt;
+  // No printer installed leaves Qt's PDF output without a file: nothing to
+  // print on.
+  if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) return std::nullopt;
   return Resolution{printer.logicalDpiX(), printer.logicalDpiY()};
 }
 

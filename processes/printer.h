@@ -18,7 +18,8 @@ using reports::Resolution;
 // The printer to use: a printer CUPS offers, by name (the one already set
 // when the name is empty or unknown), or a PDF file when `pdfFile` is given.
 // Orientation 1 portrait, 2 landscape, 0 keeps it. The two resolutions, or
-// nothing when the printer gives no page settings.
+// nothing when the printer gives no page settings or there is no printer
+// at all (Qt's PDF output without a file).
 std::optional<Resolution> choosePrinter(QPrinter& printer, const QString& name, int orientation,
                                         const QString& pdfFile = {});
 

@@ -6,7 +6,6 @@
 #include "common/clock.h"
 #include "common/dialogs.h"
 #include "processes/tform_zakresprocesu.h"
-#include "reports/pdffile.h"
 #include "reports/tableprintout.h"
 #include "shell/session.h"
 #include "store/module/datamodule1.h"
@@ -54,10 +53,7 @@ TablePrintResult printProcessTable(shell::Session& session, QWidget* owner, cons
     if (!pdfFile.isEmpty()) {
       // Written whole or not at all: no file is left by a failure or by a
       // process without samples.
-      reports::writePdf(pdfFile, QStringLiteral("Wykres procesu"), [&](QPagedPaintDevice& pdf) {
-        outcome = reports::printProcessTable(dm, pdf, range, now);
-        return outcome == Outcome::Printed;
-      });
+      outcome = reports::writeProcessTablePdf(dm, pdfFile, range, now);
     } else {
       // The printer the user picks in the dialog is the one checked and used.
       const bool askFirst = dm.settings().flag(StationSettings::ChoosePrinter);
@@ -68,7 +64,7 @@ TablePrintResult printProcessTable(shell::Session& session, QWidget* owner, cons
         return TablePrintResult::Failed;
       }
       device = deviceName(printer);
-      printer.setDocName(QStringLiteral("Wykres procesu"));
+      printer.setDocName(reports::QR_WYDRUK_TAB::kJobName);
       outcome = reports::printProcessTable(dm, printer, range, now);
     }
 

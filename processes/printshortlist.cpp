@@ -20,10 +20,7 @@ bool printShortList(store::TDataModule1& dm, QPrinter& printer, const QString& p
     Dialogs::current().error(files::saveFailureText(pdfFile, error));
     return false;
   }
-  // Paper only: a printer without a device (no printer installed leaves Qt's
-  // PDF output without a file) cannot start the job.
-  const bool noPrinter = printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty();
-  if (noPrinter || !print::choosePrinter(printer, QString(), 1)) {
+  if (!print::choosePrinter(printer, QString(), 1)) {
     Dialogs::current().error(QStringLiteral("Nie wybrano drukarki domyślnej"));
     return false;
   }

@@ -55,9 +55,7 @@ bool TFrm_procopis::printNames(QPrinter& printer) {
   if (page != ByProductId && page != ByProgramNumber) return false;
   if (!print::confirmPrinter(printer, dm_.settings().flag(StationSettings::ChoosePrinter), this, printerDialog))
     return false;
-  // No printer installed leaves Qt's PDF output without a file.
-  const bool noPrinter = printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty();
-  if (noPrinter || !print::choosePrinter(printer, printer.printerName(), 1)) {
+  if (!print::choosePrinter(printer, printer.printerName(), 1)) {
     printerFailed(printer);
     return false;
   }

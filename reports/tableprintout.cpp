@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reports/canvas.h"
+#include "reports/pdffile.h"
 #include "store/engine/dataset.h"
 #include "store/module/datamodule1.h"
 #include "store/module/samplerange.h"
@@ -58,6 +59,8 @@ struct QR_WYDRUK_TAB::Layout {
   int y(double mm) const { return mmToDots(mm, dpi.y); }
   int lineOf(const QFont& f, const QPaintDevice* d) const { return QFontMetrics(f, d).height(); }
 };
+
+const QString QR_WYDRUK_TAB::kJobName = QStringLiteral("Wykres procesu");
 
 QR_WYDRUK_TAB::QR_WYDRUK_TAB(PrintTemplates settings, ReportTextExpansion expansion, QDateTime printedAt)
     : settings_(std::move(settings)), expansion_(std::move(expansion)), printedAt_(std::move(printedAt)) {}
@@ -263,6 +266,21 @@ QR_WYDRUK_TAB::Outcome QR_WYDRUK_TAB::print(QPagedPaintDevice& device, store::Da
   }
   drawPageFooter(p, l);
   return p.end() ? Outcome::Printed : Outcome::DeviceFailed;
+}
+
+QR_WYDRUK_TAB::Outcome writeProcessTablePdf(store::TDataModule1& dm, const QString& path,
+                                            const store::SampleRange& range, const QDateTime& printedAt,
+                                            QString* error) {
+  using Outcome = QR_WYDRUK_TAB::Outcome;
+  Outcome outcome = Outcome::DeviceFailed;
+  const bool written = writePdf(
+      path, QR_WYDRUK_TAB::kJobName,
+      [&](QPagedPaintDevice& pdf) {
+        outcome = printProcessTable(dm, pdf, range, printedAt);
+        return outcome == Outcome::Printed;
+      },
+      error);
+  return outcome == Outcome::Printed && !written ? Outcome::DeviceFailed : outcome;
 }
 
 QR_WYDRUK_TAB::Outcome printProcessTable(store::TDataModule1& dm, QPagedPaintDevice& device,

@@ -27,6 +27,8 @@ namespace reports {
 class QR_WYDRUK_TAB {
  public:
   enum class Outcome { Printed, NoSamples, DeviceFailed };
+  // The job's name on the printer and the PDF file's title.
+  static const QString kJobName;
 
   QR_WYDRUK_TAB(PrintTemplates settings, ReportTextExpansion expansion, QDateTime printedAt);
 
@@ -63,5 +65,11 @@ class QR_WYDRUK_TAB {
 // afterwards whatever happened (store errors pass on to the caller).
 QR_WYDRUK_TAB::Outcome printProcessTable(store::TDataModule1& dm, QPagedPaintDevice& device,
                                          const store::SampleRange& range, const QDateTime& printedAt);
+// The same into a PDF file, written whole or not at all: no file is left
+// for a process without samples or after a failure (a file that cannot be
+// written is DeviceFailed, with the reason in `error`).
+QR_WYDRUK_TAB::Outcome writeProcessTablePdf(store::TDataModule1& dm, const QString& path,
+                                            const store::SampleRange& range, const QDateTime& printedAt,
+                                            QString* error = nullptr);
 
 }  // namespace reports
