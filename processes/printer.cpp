@@ -6,6 +6,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "common/dialogs.h"
+
 namespace processes::print {
 
 std::optional<Resolution> choosePrinter(QPrinter& printer, const QString& name, int orientation,
@@ -35,6 +37,10 @@ bool modalPrinterDialog(QPrinter& printer, QWidget* parent) {
 bool confirmPrinter(QPrinter& printer, bool askFirst, QWidget* parent, const PrinterDialog& dialog) {
   if (!askFirst) return true;
   return dialog && dialog(printer, parent);
+}
+
+void warnPrinterProblem(const QString& device) {
+  Dialogs::current().warning(QStringLiteral("Wystąpił problem inicjalizacji drukarki domyślnej !\r\n") + device);
 }
 
 }  // namespace processes::print

@@ -32,4 +32,9 @@ bool modalPrinterDialog(QPrinter& printer, QWidget* parent);
 bool confirmPrinter(QPrinter& printer, bool askFirst, QWidget* parent,
                     const PrinterDialog& dialog = modalPrinterDialog);
 
+// The warning of a printout that could not start or failed on its printer
+// (or file): "Wystąpił problem inicjalizacji drukarki domyślnej !" and the
+// device's name.
+void warnPrinterProblem(const QString& device);
+
 }  // namespace processes::print

@@ -20,10 +20,6 @@ QString deviceName(const QPrinter& printer) {
   return printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : printer.printerName();
 }
 
-void printerProblem(const QString& device) {
-  Dialogs::current().warning(QStringLiteral("Wystąpił problem inicjalizacji drukarki domyślnej !\r\n") + device);
-}
-
 }  // namespace
 
 TablePrintResult printProcessTable(shell::Session& session, QWidget* owner, const QString& pdfFile,
@@ -60,7 +56,7 @@ TablePrintResult printProcessTable(shell::Session& session, QWidget* owner, cons
       if (!print::confirmPrinter(printer, askFirst, owner, dialogs.printer)) return TablePrintResult::Cancelled;
       device = deviceName(printer);
       if (!print::choosePrinter(printer, QString(), 1)) {
-        printerProblem(device);
+        print::warnPrinterProblem(device);
         return TablePrintResult::Failed;
       }
       device = deviceName(printer);
@@ -84,7 +80,7 @@ TablePrintResult printProcessTable(shell::Session& session, QWidget* owner, cons
     // A store error while reading the samples ends like a printer that
     // failed; the filter goes off with filterOffAtEnd.
   }
-  printerProblem(device);
+  print::warnPrinterProblem(device);
   return TablePrintResult::Failed;
 }
 

@@ -21,11 +21,6 @@ namespace {
 
 QDateTime now() { return Clock::current().now().qdatetime(); }
 
-void printerFailed(const QPrinter& printer) {
-  Dialogs::current().warning(QStringLiteral("Wystąpił problem inicjalizacji drukarki domyślnej !\r\n") +
-                             printer.printerName());
-}
-
 q_WydrukNazwaProc::Kind kindOf(int page) {
   return page == TFrm_procopis::ByProgramNumber ? q_WydrukNazwaProc::Kind::ByProgram
                                                 : q_WydrukNazwaProc::Kind::ByProductId;
@@ -56,7 +51,7 @@ bool TFrm_procopis::printNames(QPrinter& printer) {
   if (!print::confirmPrinter(printer, dm_.settings().flag(StationSettings::ChoosePrinter), this, printerDialog))
     return false;
   if (!print::choosePrinter(printer, printer.printerName(), 1)) {
-    printerFailed(printer);
+    print::warnPrinterProblem(printer.printerName());
     return false;
   }
   printer.setDocName(q_WydrukNazwaProc::kJobName);
@@ -66,7 +61,7 @@ bool TFrm_procopis::printNames(QPrinter& printer) {
   q_WydrukNazwaProc list(kindOf(page), now());
   const bool printed = list.print(printer, rows);
   for (int g : {ByProductId, ByProgramNumber}) grids_[g]->setEnabled(true);
-  if (!printed) printerFailed(printer);
+  if (!printed) print::warnPrinterProblem(printer.printerName());
   return printed;
 }
 
