@@ -90,6 +90,20 @@ class PostingDialogs final : public Dialogs {
 
 std::optional<QString> Dialogs::askText(const QString&, const QString&, bool) { return std::nullopt; }
 
+void Dialogs::notice(Kind kind, const QString& text, const QString& caption) {
+  switch (kind) {
+    case Kind::Warning:
+      warning(text, caption);
+      break;
+    case Kind::Error:
+      error(text, caption);
+      break;
+    default:
+      information(text, caption);
+      break;
+  }
+}
+
 Dialogs& Dialogs::current() {
   static PostingDialogs posting;
   if (!onWindowsThread()) return posting;
@@ -195,6 +209,11 @@ std::optional<QString> ScriptedDialogs::askText(const QString& prompt, const QSt
     return std::nullopt;
   }
   return textScript_.takeFirst();
+}
+
+void ScriptedDialogs::notice(Kind kind, const QString& text, const QString& caption) {
+  QMutexLocker lock(&mutex_);
+  shown_.append({kind, text, caption, true});
 }
 
 QList<ScriptedDialogs::Shown> ScriptedDialogs::shown() const {

@@ -26,6 +26,11 @@ class Dialogs {
   // A line typed by the user (shown as '*' when `secret`); nothing when the
   // question was cancelled. Without a window nobody can type: nothing.
   virtual std::optional<QString> askText(const QString& prompt, const QString& caption = {}, bool secret = false);
+  // Told without waiting for anybody: what the station says while it runs
+  // by itself (the nightly backup), when whoever comes may read it but
+  // nothing may stop for a click. `kind` is Information, Warning or Error.
+  // By default the same as the box of that kind.
+  virtual void notice(Kind kind, const QString& text, const QString& caption = {});
 
   // The process-wide instance; without one installed the texts go to
   // standard error and every question is answered No (nothing is done that
@@ -48,6 +53,7 @@ class ScriptedDialogs final : public Dialogs {
     Kind kind;
     QString text;
     QString caption;
+    bool notice = false;  // told without waiting
   };
 
   // Answers are taken in order; when the script runs out a question gets
@@ -63,6 +69,7 @@ class ScriptedDialogs final : public Dialogs {
   // Typed answers are taken in order; none left means cancelled.
   void scriptText(std::initializer_list<QString> answers);
   std::optional<QString> askText(const QString& prompt, const QString& caption = {}, bool secret = false) override;
+  void notice(Kind kind, const QString& text, const QString& caption = {}) override;
 
   QList<Shown> shown() const;
   QStringList texts() const;

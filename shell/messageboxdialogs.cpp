@@ -44,13 +44,29 @@ void MessageBoxDialogs::tell(int icon, const QString& text, const QString& capti
     showBox(i, text, caption, QMessageBox::Ok, QMessageBox::Ok);
     return;
   }
-  auto* box = new QMessageBox(i, captionOr(caption), shown(text), QMessageBox::Ok);
+  showWithoutWaiting(icon, text, caption);
+}
+
+void MessageBoxDialogs::showWithoutWaiting(int icon, const QString& text, const QString& caption) {
+  static const char* const kNoticeText = "kwzNoticeText";
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* earlier = qobject_cast<QMessageBox*>(w); earlier && earlier->property(kNoticeText).toString() == text)
+      earlier->close();
+  auto* box = new QMessageBox(static_cast<QMessageBox::Icon>(icon), captionOr(caption), shown(text), QMessageBox::Ok);
+  box->setProperty(kNoticeText, text);
   box->setWindowFlag(Qt::WindowStaysOnTopHint);
   box->setAttribute(Qt::WA_DeleteOnClose);
   // The run still ends with the main window, whatever boxes are left up.
   box->setAttribute(Qt::WA_QuitOnClose, false);
   box->setModal(false);
   box->show();
+}
+
+void MessageBoxDialogs::notice(Kind kind, const QString& text, const QString& caption) {
+  const QMessageBox::Icon icon = kind == Kind::Error     ? QMessageBox::Critical
+                                 : kind == Kind::Warning ? QMessageBox::Warning
+                                                         : QMessageBox::Information;
+  showWithoutWaiting(icon, text, caption);
 }
 
 void MessageBoxDialogs::information(const QString& text, const QString& caption) {

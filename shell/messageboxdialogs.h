@@ -23,9 +23,14 @@ class MessageBoxDialogs final : public Dialogs {
   Answer askYesNoCancel(const QString& text, const QString& caption = {}) override;
   bool askYesNoDefaultNo(const QString& text, const QString& caption = {}) override;
   std::optional<QString> askText(const QString& prompt, const QString& caption = {}, bool secret = false) override;
+  // A box that stays up for whoever comes while the program goes on; the
+  // same text told again replaces its earlier box, so a station left alone
+  // for weeks does not pile them up.
+  void notice(Kind kind, const QString& text, const QString& caption = {}) override;
 
  private:
   void tell(int icon, const QString& text, const QString& caption);
+  static void showWithoutWaiting(int icon, const QString& text, const QString& caption);
 
   bool unattended_ = false;
 };

@@ -2,17 +2,20 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <optional>
 
 #include "common/archivesettings.h"
 #include "common/dialogs.h"
 #include "common/stationsettings.h"
+#include "shell/backuprun.h"
 #include "shell/session.h"
 #include "shell/shellwindows.h"
-#include "store/backup/externalprogram.h"
+#include "shell/tmainform.h"
 #include "store/backup/foldercopy.h"
 #include "store/backup/macros.h"
 #include "store/module/datamodule1.h"
@@ -43,8 +46,6 @@ class CopyProgress {
   }
 
   void file(const QString& path) {
-    // Every file would cost more in painting than in copying.
-    if (++files_ % 32 != 0) return;
     label_->setText(path);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
@@ -52,7 +53,6 @@ class CopyProgress {
  private:
   QWidget window_;
   QLabel* label_ = nullptr;
-  int files_ = 0;
 };
 
 }  // namespace
@@ -69,30 +69,23 @@ QString backupDataDirectory(const Session& session) {
 bool RunBackup(Session& session, bool withoutQuestion, const QString& backupDirectory, const QString& parameters,
                QWidget* owner, const QString& externalProgram) {
   if (!withoutQuestion && !Dialogs::current().askYesNo(backupQuestionText())) return false;
-  const QString date = store::backup::todayStamp();
-  const QString dataDir = backupDataDirectory(session);
+  BackupRun run(session, {backupDirectory, parameters, externalProgram});
+  std::optional<CopyProgress> progress;
+  if (externalProgram.trimmed().isEmpty()) progress.emplace(owner);
+  QObject::connect(&run, &BackupRun::part, &run, [&progress](store::backup::FolderCopy::Part p) {
+    if (progress) progress->part(p);
+  });
+  QObject::connect(&run, &BackupRun::copying, &run, [&progress](const QString& file) {
+    if (progress) progress->file(file);
+  });
   bool ok = false;
-  const QString program = externalProgram.trimmed();
-  if (program.isEmpty()) {
-    CopyProgress progress(owner);
-    store::backup::FolderCopy job;
-    job.startupDir = session.startupDirectory;
-    job.dataDir = dataDir;
-    job.backupDir = backupDirectory;
-    job.date = date;
-    job.startingPart = [&progress](store::backup::FolderCopy::Part p) { progress.part(p); };
-    job.copying = [&progress](const QString& file) { progress.file(file); };
-    const store::backup::CopyResult result = store::backup::copyProgramAndData(job);
-    for (const QString& e : result.errors) qWarning("backup copy: %s", qPrintable(e));
-    ok = result.ok;
-  } else {
-    const store::backup::MacroValues values{date, session.startupDirectory, backupDirectory, dataDir};
-    const store::backup::ProgramRun run = store::backup::runAndWait(
-        program, store::backup::expandArguments(parameters, values), session.startupDirectory);
-    if (!run.ok())
-      qWarning("backup program %s: %s, exit code %d", qPrintable(program), qPrintable(run.error), run.exitCode);
-    ok = run.ok();
-  }
+  QEventLoop loop;
+  QObject::connect(&run, &BackupRun::ended, &loop, [&ok, &loop](bool succeeded, const QString&) {
+    ok = succeeded;
+    loop.quit();
+  });
+  run.start();
+  if (run.running()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   if (!ok) Dialogs::current().error(backupFailedText());
   return ok;
 }
@@ -101,16 +94,27 @@ void StartupBackup(Session& session, QWidget* owner) {
   ArchiveSettingsMainPart archive;
   const QString archivePath = session.filePath(QString::fromLatin1(archfile::kFileName));
   QString error;
-  if (!archive.load(archivePath, &error))
+  if (!archive.load(archivePath, &error)) {
+    // Started by the desktop session nobody may be there to read it: it is
+    // kept in the event log as well.
+    if (session.autostart() && session.dataModule) session.dataModule->LogEvent(kEventArchiveSettingsMissing, 0, 0);
     Dialogs::current().warning(QFileInfo::exists(archivePath) ? error : archiveSettingsMissingText());
+  }
   if (!session.dataModule) return;
   const StationSettings& s = session.dataModule->settings();
   const int mode = s.number(StationSettings::BackupMode);
   if (mode != 1 && mode != 2) return;
   const QString backupDir = s.text(StationSettings::BackupDir);
   if (store::backup::hasCopyOfDay(backupDir, store::backup::todayStamp())) return;
-  RunBackup(session, mode == 2, backupDir, s.text(StationSettings::BackupParams), owner,
-            s.text(StationSettings::BackupProgram));
+  const BackupOrder order{backupDir, s.text(StationSettings::BackupParams), s.text(StationSettings::BackupProgram)};
+  // Started by the desktop session nobody is there to answer the question
+  // of mode 1, nor to wait for the copy: it is made without one, in the
+  // background, and the monitor opens meanwhile.
+  if (auto* form = qobject_cast<TMainForm*>(owner); form && session.autostart()) {
+    form->backupInBackground(order);
+    return;
+  }
+  RunBackup(session, mode == 2, order.backupDir, order.parameters, owner, order.program);
 }
 
 }  // namespace shell

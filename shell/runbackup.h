@@ -6,6 +6,10 @@ namespace shell {
 
 struct Session;
 
+// The event logged when a station started by the desktop session finds no
+// "arch_set.dat".
+constexpr int kEventArchiveSettingsMissing = 5012;
+
 // What every failed backup copy shows.
 QString backupFailedText();
 // The question before a copy that is not made without one.

@@ -43,7 +43,12 @@ TMainForm::TMainForm(Session& session, WindowRegistry& windows, QWidget* parent)
     const int idMode = session_.dataModule ? session_.dataModule->idMode() : 0;
     return TFrm_Lista_Nazw_wybor::ask(idMode, owner);
   };
-  runBackup = &shell::RunBackup;
+  startBackup = [this](const BackupOrder& order, std::function<void(bool)> ended) {
+    if (backup_) backup_.release()->deleteLater();  // one that ended: its signal may still be on the way out
+    backup_ = std::make_unique<BackupRun>(session_, order);
+    connect(backup_.get(), &BackupRun::ended, this, [ended = std::move(ended)](bool ok, const QString&) { ended(ok); });
+    backup_->start();
+  };
   showUserList = &shell::ShowUserList;
   showParameters = &shell::ShowParameters;
 
@@ -277,6 +282,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   if (!closed_) {
     closed_ = true;
     timer_->stop();
+    endBackup();
     // A worker may be in the middle of a transaction: it is asked to stop
     // and given a bounded time before its ports go. A port it still holds
     // is closed when it lets go of it.

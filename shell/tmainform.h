@@ -3,8 +3,10 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "shell/backuprun.h"
 #include "shell/windowregistry.h"
 
 class QAction;
@@ -51,6 +53,8 @@ class TMainForm : public QMainWindow {
   // How long the close waits for a worker still talking to a controller.
   static constexpr int kWorkerShutdownMs = 5000;
   static constexpr int kEventAdministratorShown = 1000;
+  static constexpr int kEventBackupMade = 5010;
+  static constexpr int kEventBackupFailed = 5011;
 
   TMainForm(Session& session, WindowRegistry& windows, QWidget* parent = nullptr);
   ~TMainForm() override;
@@ -62,6 +66,14 @@ class TMainForm : public QMainWindow {
   void bringToFront();
   // Enables the buttons and items whose windows are registered now.
   void refreshAvailability();
+
+  // A backup copy that nobody waits for (the daily one, the start-up one of
+  // a station started by the desktop session): it runs in the background
+  // while the monitor goes on, with the running flag held until it ends; a
+  // failure is logged and told without waiting for a click. False when a
+  // copy is under way already. `modeDuring` replaces the backup mode for
+  // the duration (the daily copy's 0); -1 leaves it.
+  bool backupInBackground(const BackupOrder& order, int modeDuring = -1);
 
   // The housekeeping tick, every 5 s.
   void TimerMainWolnyTimer();
@@ -100,7 +112,8 @@ class TMainForm : public QMainWindow {
   // Replaceable for tests: the choice of "Produkty" (a page, or nothing
   // when cancelled) and the other shell windows this one calls.
   std::function<std::optional<int>(QWidget* owner)> chooseNamesPage;
-  std::function<bool(Session&, bool, const QString&, const QString&, QWidget*, const QString&)> runBackup;
+  // Starts a copy in the background and calls `ended` once it is over.
+  std::function<void(const BackupOrder& order, std::function<void(bool ok)> ended)> startBackup;
   std::function<void(Session&, QWidget*)> showUserList;
   std::function<void(Session&, QWidget*)> showParameters;
 
@@ -114,6 +127,12 @@ class TMainForm : public QMainWindow {
   void applyStartupSettings();
   void positionChartSettings();
   void dailyBackup();
+  void timerError();
+  void backupEnded(bool ok);
+  // At closing: a copy still under way is ended (its program killed, its
+  // folder copy let finish) and the backup mode put back before the
+  // station files are written.
+  void endBackup();
   // As the button, but a failure goes to the caller (the tick reports it).
   void openMonitor();
   // The desktop session ends: the window up over this one, else this one.
@@ -138,6 +157,8 @@ class TMainForm : public QMainWindow {
   QTimer* timer_ = nullptr;
   int busy_ = 0;
   bool inTick_ = false;
+  std::unique_ptr<BackupRun> backup_;
+  std::optional<int> modeAfterBackup_;  // while a copy runs
   bool closed_ = false;
   int baseHeight_ = 0;
 

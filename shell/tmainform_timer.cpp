@@ -1,11 +1,13 @@
 // The housekeeping timer of the main window.
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 
 #include "common/clock.h"
 #include "common/dialogs.h"
 #include "common/stationsettings.h"
+#include "shell/runbackup.h"
 #include "shell/session.h"
 #include "shell/tmainform.h"
 #include "store/module/datamodule1.h"
@@ -22,9 +24,8 @@ const std::int64_t kBackupRepeatMs = DateTime::daysToMs(0.0007);
 }  // namespace
 
 void TMainForm::TimerMainWolnyTimer() {
-  // A backup runs an event loop of its own, where the timer goes on
-  // ticking; that tick must not start the backup again, nor close the
-  // program under it.
+  // The tick may pass through an event loop (the event log's pause, the
+  // closing of a window over this one); a tick met there is not nested.
   if (inTick_) return;
   bool openMonitorNow = false;
   {
@@ -46,18 +47,31 @@ void TMainForm::TimerMainWolnyTimer() {
       }
       dailyBackup();
     } catch (...) {
-      Dialogs::current().error(QStringLiteral("Main form - timer error"));
+      timerError();
     }
   }
-  // The monitor stays up for hours in its own event loop: opened outside the
-  // tick, so that the ticks inside that loop still make the daily backup and
-  // still see the end of the session.
+  // The monitor stays up for hours in its own event loop. Qt never delivers
+  // a timer's tick again while its previous tick is still being handled, so
+  // a monitor opened inside the tick would stop the housekeeping for as
+  // long as it is up: no daily backup, no end of the session. It is opened
+  // from the event loop right after the tick instead.
   if (!openMonitorNow) return;
-  try {
-    openMonitor();
-  } catch (...) {
-    Dialogs::current().error(QStringLiteral("Main form - timer error"));
-  }
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (closed_) return;
+        try {
+          openMonitor();
+        } catch (...) {
+          timerError();
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void TMainForm::timerError() {
+  // Told without a click to wait for: the housekeeping goes on by itself.
+  Dialogs::current().notice(Dialogs::Kind::Error, QStringLiteral("Main form - timer error"));
 }
 
 void TMainForm::closeForSessionEnd() {
@@ -82,25 +96,49 @@ void TMainForm::dailyBackup() {
       now.minute() != settings.number(StationSettings::BackupMinute))
     return;
   if (now.ms() - session_.lastBackup.ms() <= kBackupRepeatMs) return;
+  // The mode is 0 while the copy runs, so that nothing takes this for a
+  // copy still to be made; the time is kept however the copy ends, so a
+  // failed copy is not tried again eleven times in the same minute.
+  if (backupInBackground({settings.text(StationSettings::BackupDir), settings.text(StationSettings::BackupParams),
+                          settings.text(StationSettings::BackupProgram)},
+                         0))
+    session_.lastBackup = now;
+}
 
-  // The monitor reads the running flag; the mode is 0 meanwhile so that
-  // nothing takes this for a backup still to be made. Both come back, and
-  // the time is kept, however the copy ends: a failed copy is not tried
-  // again eleven times in the same minute.
-  struct Running {
-    Session& session;
-    StationSettings& settings;
-    ~Running() {
-      session.lastBackup = Clock::current().now();
-      session.backupRunning = false;
-      settings.setNumber(StationSettings::BackupMode, kDailyBackup);
-    }
-  };
+bool TMainForm::backupInBackground(const BackupOrder& order, int modeDuring) {
+  if (session_.backupRunning || modeAfterBackup_ || BackupRun::underWay() > 0 || !session_.dataModule) return false;
+  StationSettings& settings = session_.dataModule->settings();
+  modeAfterBackup_ = settings.number(StationSettings::BackupMode);
+  if (modeDuring >= 0) settings.setNumber(StationSettings::BackupMode, modeDuring);
   session_.backupRunning = true;
-  settings.setNumber(StationSettings::BackupMode, 0);
-  Running running{session_, settings};
-  runBackup(session_, true, settings.text(StationSettings::BackupDir), settings.text(StationSettings::BackupParams),
-            this, settings.text(StationSettings::BackupProgram));
+  try {
+    startBackup(order, [self = QPointer<TMainForm>(this)](bool ok) {
+      if (self) self->backupEnded(ok);
+    });
+  } catch (...) {
+    backupEnded(false);
+    throw;
+  }
+  return true;
+}
+
+void TMainForm::backupEnded(bool ok) {
+  if (!modeAfterBackup_) return;
+  session_.lastBackup = Clock::current().now();
+  session_.backupRunning = false;
+  if (session_.dataModule) session_.dataModule->settings().setNumber(StationSettings::BackupMode, *modeAfterBackup_);
+  modeAfterBackup_.reset();
+  if (closed_) return;
+  // Nobody waits for this copy: what came of it goes to the event log, and
+  // a failure stays on the screen for whoever comes, without a click that
+  // would hold anything up.
+  if (session_.dataModule) session_.dataModule->LogEvent(ok ? kEventBackupMade : kEventBackupFailed, 0, 0);
+  if (!ok) Dialogs::current().notice(Dialogs::Kind::Error, backupFailedText());
+}
+
+void TMainForm::endBackup() {
+  backup_.reset();
+  if (modeAfterBackup_) backupEnded(false);
 }
 
 }  // namespace shell

@@ -39,6 +39,9 @@ QList<std::pair<int, QString>> eventTexts() {
       {1095, QStringLiteral("Zapis setupu sterownika")},
       {1099, QStringLiteral("Zapis ustawień sterownika")},
       {5001, QStringLiteral("Import rejestracji z wybranego pliku zrzutu")},
+      {5010, QStringLiteral("Wykonano kopię bezpieczeństwa")},
+      {5011, QStringLiteral("Błąd kopii bezpieczeństwa")},
+      {5012, QStringLiteral("Brak pliku ustawień Kopii bezpieczeństwa")},
   };
 }
 

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QToolButton>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "common/clock.h"
 #include "common/dialogs.h"
@@ -44,13 +47,13 @@ using S = StationSettings;
 class MainFormTest : public store_testing::ModuleTest {
  protected:
   struct Backup {
-    bool withoutQuestion;
     QString dir, params, program;
     bool runningFlag;
     int modeDuring;
     DateTime when;
   };
-  enum class Copy { Succeeds, Fails, Throws };
+  // Hangs: the copy never reports its end by itself (endCopy() ends it).
+  enum class Copy { Succeeds, Fails, Throws, Hangs };
 
   MainFormTest() {
     session_.startupDirectory = dir_.path();
@@ -60,12 +63,12 @@ class MainFormTest : public store_testing::ModuleTest {
 
   std::unique_ptr<TMainForm> form() {
     auto f = std::make_unique<TMainForm>(session_, windows_);
-    f->runBackup = [this](shell::Session& s, bool withoutQuestion, const QString& dir, const QString& params, QWidget*,
-                          const QString& program) {
-      backups_.append(
-          {withoutQuestion, dir, params, program, s.backupRunning, settings().number(S::BackupMode), clock_.now()});
+    f->startBackup = [this](const shell::BackupOrder& order, std::function<void(bool)> ended) {
+      backups_.append({order.backupDir, order.parameters, order.program, session_.backupRunning,
+                       settings().number(S::BackupMode), clock_.now()});
       if (copy_ == Copy::Throws) throw std::runtime_error("copy failed");
-      return copy_ == Copy::Succeeds;
+      copyEnd_ = std::move(ended);
+      if (copy_ != Copy::Hangs) endCopy(copy_ == Copy::Succeeds);
     };
     f->showUserList = [this](shell::Session&, QWidget*) { ++reached_; };
     f->showParameters = [this](shell::Session&, QWidget*) {
@@ -124,6 +127,9 @@ class MainFormTest : public store_testing::ModuleTest {
     }
   }
   StationSettings& settings() { return dm_->settings(); }
+  void endCopy(bool ok) {
+    if (auto end = std::exchange(copyEnd_, {})) end(ok);
+  }
 
   shell::Session session_;
   shell::WindowRegistry windows_;
@@ -131,6 +137,7 @@ class MainFormTest : public store_testing::ModuleTest {
   QList<std::pair<Window, int>> opened_;
   QList<Backup> backups_;
   Copy copy_ = Copy::Succeeds;
+  std::function<void(bool)> copyEnd_;
   int reached_ = 0;
   bool databaseOpenInside_ = true;
   bool parametersThrow_ = false;
@@ -138,6 +145,16 @@ class MainFormTest : public store_testing::ModuleTest {
 };
 
 const QString kTimerError = QStringLiteral("Main form - timer error");
+const QString kBackupFailed = QStringLiteral("Wystąpił błąd przy tworzeniu kopii danych !");
+
+// The window's own event loop runs until `done` or, on a fault, for at
+// most two seconds.
+template <typename Done>
+void runEventsUntil(Done done) {
+  QElapsedTimer spent;
+  spent.start();
+  while (!done() && spent.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
 TEST_F(MainFormTest, CaptionsHintsAndNames) {
   session_.level = shell::kAdministrator;
@@ -411,6 +428,7 @@ TEST_F(MainFormTest, AWindowUpFromABusyButtonHoldsBackTheMonitorUntilItCloses) {
     EXPECT_FALSE(f->busy());
     EXPECT_TRUE(settings().flag(S::OpenMonitorAtNextTick));
     f->TimerMainWolnyTimer();
+    QCoreApplication::sendPostedEvents(f.get(), QEvent::MetaCall);
     EXPECT_EQ(opened(Window::Monitor), 1);
     EXPECT_FALSE(settings().flag(S::OpenMonitorAtNextTick));
   }
@@ -423,7 +441,6 @@ TEST_F(MainFormTest, DailyBackupRunsOnceInItsMinuteWithoutQuestions) {
   tickEvery5s(*f, at(2024, 3, 1, 14, 29, 0), 150);  // 14:29:00 .. 14:31:30, twelve ticks in 14:30
   ASSERT_EQ(backups_.size(), 1);
   const Backup& b = backups_.first();
-  EXPECT_TRUE(b.withoutQuestion);
   EXPECT_EQ(b.dir, QStringLiteral("/kopie"));
   EXPECT_EQ(b.params, QStringLiteral("-r %1"));
   EXPECT_EQ(b.program, QStringLiteral("kopia"));
@@ -437,6 +454,7 @@ TEST_F(MainFormTest, DailyBackupRunsOnceInItsMinuteWithoutQuestions) {
   tickEvery5s(*f, at(2024, 3, 2, 14, 30, 0), 55);
   EXPECT_EQ(backups_.size(), 2);
   EXPECT_TRUE(dialogs_.texts().isEmpty());
+  EXPECT_EQ(events(TMainForm::kEventBackupMade), 2);
 }
 
 TEST_F(MainFormTest, AFailedBackupGivesTheModeBackAndIsNotRepeatedInTheMinute) {
@@ -444,8 +462,8 @@ TEST_F(MainFormTest, AFailedBackupGivesTheModeBackAndIsNotRepeatedInTheMinute) {
     Copy copy;
     QStringList texts;
   } cases[] = {
-      {Copy::Fails, {}},
-      {Copy::Throws, {kTimerError}},
+      {Copy::Fails, {kBackupFailed}},
+      {Copy::Throws, {kBackupFailed, kTimerError}},
   };
   setDailyBackup(14, 30);
   auto f = form();
@@ -461,8 +479,11 @@ TEST_F(MainFormTest, AFailedBackupGivesTheModeBackAndIsNotRepeatedInTheMinute) {
     EXPECT_EQ(settings().number(S::BackupMode), 3);
     EXPECT_FALSE(session_.backupRunning);
     EXPECT_EQ(dialogs_.texts(), c.texts);
+    // Nobody at the station waits to click them away.
+    for (const auto& shown : dialogs_.shown()) EXPECT_TRUE(shown.notice) << qPrintable(shown.text);
     EXPECT_TRUE(f->timer()->isActive());
   }
+  EXPECT_EQ(events(TMainForm::kEventBackupFailed), 2);
 }
 
 TEST_F(MainFormTest, AFailingTickIsShownAndTheTimerGoesOn) {
@@ -472,6 +493,7 @@ TEST_F(MainFormTest, AFailingTickIsShownAndTheTimerGoesOn) {
   f->showForLevel();
   settings().setNumber(S::OpenMonitorAtNextTick, 1);
   f->TimerMainWolnyTimer();
+  QCoreApplication::sendPostedEvents(f.get(), QEvent::MetaCall);
   EXPECT_EQ(dialogs_.texts(), QStringList{kTimerError});
   EXPECT_TRUE(f->timer()->isActive());
   EXPECT_TRUE(f->isVisible());
@@ -601,26 +623,38 @@ TEST(AboutBox, TextsAndTheContactMailAddress) {
 
 }  // namespace
 
-// The monitor opened by the timer stays up for hours in its own event loop:
-// the ticks that come inside that loop still see the end of the session,
-// close the monitor first and then the main window.
-TEST_F(MainFormTest, TheEndOfTheSessionClosesAMonitorOpenedByTheTimer) {
+// The monitor opened by the timer stays up for hours in its own event loop.
+// The timer's own ticks (not calls of the tick from the test) must go on
+// meanwhile: the daily backup is made with the monitor up, and the end of
+// the session closes the monitor first and then the main window.
+TEST_F(MainFormTest, TheTimerGoesOnWhileTheMonitorItOpenedIsUp) {
   addController();
+  setDailyBackup(14, 30);
+  clock_.setNow(at(2024, 3, 1, 14, 29, 58));
   auto f = form();
   f->showForLevel();
-  bool monitorClosed = false;
+  f->timer()->setInterval(1);
+  bool monitorUp = false;
+  int backupsWhileUp = -1;
   windows_.add(Window::Monitor, [&](QWidget* owner, int) {
     QDialog monitor(owner);
     monitor.setModal(true);
-    monitor.show();
-    session_.endOfSession = true;
-    f->TimerMainWolnyTimer();  // a tick inside the monitor's loop
-    monitorClosed = !monitor.isVisible();
-    EXPECT_TRUE(f->isVisible()) << "the main window waits for the window over it";
+    // On the fault the loop would never end: the test fails instead.
+    QTimer::singleShot(2000, &monitor, &QDialog::reject);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      clock_.setNow(at(2024, 3, 1, 14, 30, 5));
+      if (!backups_.isEmpty()) session_.endOfSession = true;
+    });
+    watch.start(1);
+    monitorUp = true;
+    monitor.exec();
+    backupsWhileUp = static_cast<int>(backups_.size());
   });
   settings().setNumber(S::OpenMonitorAtNextTick, 1);
-  f->TimerMainWolnyTimer();
-  EXPECT_TRUE(monitorClosed);
-  f->TimerMainWolnyTimer();
+  runEventsUntil([&] { return !f->isVisible(); });
+  EXPECT_TRUE(monitorUp);
+  EXPECT_EQ(backupsWhileUp, 1);
+  EXPECT_TRUE(session_.endOfSession);
   EXPECT_FALSE(f->isVisible());
 }
