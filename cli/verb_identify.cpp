@@ -122,7 +122,7 @@ int identify(const QStringList& args) {
   cli::Options opt(args, kValued, {QStringLiteral("trace")});
   Target t;
   if (const int status = prepare(opt, &t)) return status;
-  IdentifyTestBlock block{nullptr, rc::NoAnswer};
+  IdentifyTestBlock block{nullptr, rc::NoAnswer, {}};
   const ResultCode result = runCommand(t, command::IdentifyTest, reinterpret_cast<std::intptr_t>(&block));
   if (result != rc::Ok) {
     cli::out(QStringLiteral("%1 %2").arg(result).arg(ResultText(result)));

@@ -316,7 +316,7 @@ bool TFrm_UstawSterow::startTest() {
     }
     const kwzlink::CurrentController& c = kwzlink::ControllerLink::instance().Current;
     progress_ = ShowProgressWindow(0, 5, c.name, QString(), QStringLiteral(""), this, true);
-    block_ = {progress_.data(), kwzlink::rc::PortIoError};
+    block_ = {progress_.data(), kwzlink::rc::PortIoError, {}};
     QApplication::setOverrideCursor(Qt::WaitCursor);
     testing_ = true;
     auto* worker = new kwzlink::TWatekRs(false, this, reinterpret_cast<std::intptr_t>(&block_),
@@ -338,7 +338,7 @@ void TFrm_UstawSterow::testEnded() {
   testing_ = false;
   QApplication::restoreOverrideCursor();
   setTestControlsEnabled(true);
-  if (block_.result == kwzlink::rc::Ok) storeIdentifiedType(kwzlink::ControllerLink::instance().TypeText);
+  if (block_.result == kwzlink::rc::Ok) storeIdentifiedType(block_.typeText);
   Dialogs::current().information(kwzlink::ResultText(block_.result));
 }
 

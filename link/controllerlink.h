@@ -11,6 +11,7 @@
 #include "link/currentstaterecord.h"
 #include "link/identitycache.h"
 #include "link/portset.h"
+#include "link/transactiongate.h"
 
 class StationSettings;
 
@@ -74,10 +75,11 @@ class ControllerLink {
   int portNumber = 0;
   int lineSpeed = 9600;
   // "Transmisja Windows XP / Windows 2000": protocol-1 exchanges go through
-  // the alternative port.
-  bool alternativeDriver = false;
+  // the alternative port. (Written by the windows when the parameters
+  // change, read by a worker: atomic.)
+  std::atomic<bool> alternativeDriver{false};
   // "TDZ 6000 - tryb rozmrażania": the tdz6000 is a thawing room.
-  bool tdzThawingMode = false;
+  std::atomic<bool> tdzThawingMode{false};
   // The windows' texts of the tdz6000: its smoke-temperature label ("Temp.
   // dymu" unless the station names it) and its step names by position.
   QString tdzSmokeLabel = QStringLiteral("Temp. dymu");
@@ -85,9 +87,15 @@ class ControllerLink {
 
   // TypeText of the transaction under way, compared against the type table.
   QString TypeText;
-  // The shared record of command 102 and the controller of the next transaction.
+  // The shared record of command 102, and the controller of the next
+  // transaction: a worker takes its copy when it is created, so a window
+  // loading another controller meanwhile does not change the one a
+  // running command talks to.
   CurrentStateRecord CurrentState;
   CurrentController Current;
+
+  // Held by a worker for its whole command.
+  TransactionGate gate;
 
   IdentityCache identityCache;
   PortSet ports;

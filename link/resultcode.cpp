@@ -26,6 +26,8 @@ QString ResultText(ResultCode code) {
       return QStringLiteral("Wybrany port komunikacyjny nie istnieje w tym systemie");
     case rc::IoErrorReserved:
       return QStringLiteral("Błąd I/O");
+    case rc::LinkBusy:
+      return QStringLiteral("Trwa transmisja z innym urządzeniem. Spróbuj ponownie za chwilę.");
     case rc::UnknownDevice:
       return QStringLiteral("Nieznane urządzenie");
     case rc::ProcessRunning:

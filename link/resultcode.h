@@ -29,6 +29,7 @@ constexpr ResultCode PortInUse = 210;
 constexpr ResultCode PortMissing = 212;
 constexpr ResultCode PortIoError = 214;
 constexpr ResultCode IoErrorReserved = 216;
+constexpr ResultCode LinkBusy = 218;  // another transaction held the link for longer than a worker waits
 constexpr ResultCode PortNotOpen = 300;
 constexpr ResultCode DownloadImage = 301;   // registration download
 constexpr ResultCode UnknownDevice = 320;   // tdz6000 answer for another request

@@ -9,7 +9,7 @@ namespace kwzlink {
 
 void runCurrentStateCommand(CommandContext& ctx) {
   ControllerLink& link = ControllerLink::instance();
-  const int id = link.Current.id;
+  const int id = ctx.controller.id;
   ctx.result = rc::Ok;
   if (!link.identityCache.entry(id).identified) {
     ctx.result = IdentifyController(nullptr, ctx.port, ctx.portNumber, ctx.address, ctx.speed);
@@ -29,7 +29,10 @@ void runIdentifyTestCommand(CommandContext& ctx) {
   postMessage(progress, msg::Progress, 1, 1);
   postMessage(progress, msg::Progress, reinterpret_cast<std::intptr_t>(kEmptyProgressText), 2);
   ctx.result = IdentifyController(progress, ctx.port, ctx.portNumber, ctx.address, ctx.speed);
-  if (block) block->result = ctx.result;
+  if (block) {
+    block->result = ctx.result;
+    if (ctx.result == rc::Ok) block->typeText = ControllerLink::instance().TypeText;
+  }
 }
 
 void registerBuiltInCommands(QHash<int, ThreadCommand>& commands) {

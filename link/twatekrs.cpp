@@ -79,6 +79,7 @@ TWatekRs::TWatekRs(bool createSuspended, QObject* notifyWindow, std::intptr_t pa
                    int address, int speed, int protocol)
     : notifyWindow_(notifyWindow),
       parameter_(parameter),
+      controller_(ControllerLink::instance().Current),
       command_(command),
       port_(port),
       address_(address),
@@ -131,7 +132,16 @@ void TWatekRs::run() {
   } ended{this};
   ControllerLink& link = ControllerLink::instance();
   const ControllerLink::CommandScope scope;
-  result_ = rc::Ok;
+  result_ = link.gate.enter();
+  if (result_ != rc::Ok) {
+    // Nothing of the link is touched: the transaction under way owns it.
+    postMessage(notifyWindow_, msg::Completion, parameter_, result_);
+    return;
+  }
+  struct Leave {
+    TransactionGate& gate;
+    ~Leave() { gate.leave(); }
+  } leave{link.gate};
   link.protocol = protocol_;
   link.portNumber = port_;
 
@@ -168,7 +178,8 @@ bool TWatekRs::runCommand(platform::SerialPort& port) {
     }
     cmd = *it;
   }
-  CommandContext ctx{port, command_, port_, address_, speed_, protocol_, parameter_, notifyWindow_, result_};
+  CommandContext ctx{controller_, port,           command_,      port_,  address_,
+                     speed_,      protocol_, parameter_, notifyWindow_, result_};
   try {
     cmd.run(ctx);
   } catch (...) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "link/currentcontroller.h"
 #include "link/resultcode.h"
 #include "platform/serialport.h"
 
@@ -15,7 +16,10 @@
 // end twice: message 1124 (wParam = the parameter word, lParam = the result)
 // posted to the notify window, and the terminate notification, delivered on
 // the thread that created the worker. The thread frees itself afterwards.
-// Creating it starts a command: a "Przerwij" left from before is cleared.
+// Creating it starts a command: a "Przerwij" left from before is cleared,
+// and the link's CurrentController is copied for the command. The command
+// runs alone on the link (TransactionGate): a worker started while another
+// runs waits a bounded time and then completes with LinkBusy.
 namespace kwzlink {
 
 // Command codes of the worker thread.
@@ -42,10 +46,12 @@ constexpr int IdentifyTestAgain = 201;
 struct IdentifyTestBlock {
   QObject* progressWindow = nullptr;
   ResultCode result = 0;
+  QString typeText;  // what the controller said it is, when identified
 };
 
 // What a command sees while it runs on the worker thread.
 struct CommandContext {
+  const CurrentController& controller;  // as the window loaded it before creating the worker
   platform::SerialPort& port;
   int command;
   int portNumber;
@@ -107,6 +113,7 @@ class TWatekRs final : public QThread {
 
   QObject* notifyWindow_;
   std::intptr_t parameter_;
+  CurrentController controller_;
   int command_;
   int port_;
   int address_;

@@ -21,7 +21,7 @@ struct ThreadConnectionsClosed {
 ResultCode download(const DownloadServices& services, CommandContext& ctx, int readPos, int writePos) {
   const ThreadConnectionsClosed closed;
   ControllerLink& l = ControllerLink::instance();
-  const CurrentController& c = l.Current;
+  const CurrentController& c = ctx.controller;
   const DownloadJob job{ctx.port, ctx.address,      ctx.speed, ctx.protocol,  l.TypeText, readPos,
                         writePos, ctx.notifyWindow, c.id,      c.clearBuffer, c.typeText, services.dumpDirectory};
   const DownloadOutcome outcome = DownloadRegistrations(job, *services.importer);
@@ -33,7 +33,7 @@ void runDownload(const DownloadServices& services, CommandContext& ctx) {
   ControllerLink& l = ControllerLink::instance();
   auto* block = reinterpret_cast<CurrentStateRecord*>(ctx.parameter);
   ctx.result = rc::Ok;
-  const IdentityCache::Entry entry = l.identityCache.entry(l.Current.id);
+  const IdentityCache::Entry entry = l.identityCache.entry(ctx.controller.id);
   if (entry.identified) {
     l.TypeText = entry.typeText;
     ctx.result = download(services, ctx, block ? block->readPos : 0, block ? block->writePos : 0);

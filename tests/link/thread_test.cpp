@@ -127,7 +127,7 @@ TEST_F(ThreadTest, IdentificationTestDrivesTheProgressWindow) {
   addController(4, QStringLiteral("pvx372"), sim::Protocol::Block);
   QList<std::pair<std::int64_t, std::int64_t>> progress;
   MessageReceiver progressWindow([&](const PostedMessage& m) { progress.append({m.wParam, m.lParam}); });
-  IdentifyTestBlock block{&progressWindow, rc::PortIoError};
+  IdentifyTestBlock block{&progressWindow, rc::PortIoError, {}};
   runThread(command::IdentifyTest, reinterpret_cast<std::intptr_t>(&block), 1, 4, 1);
   EXPECT_EQ(block.result, 0);
   ASSERT_EQ(completions.size(), 1);
@@ -140,7 +140,7 @@ TEST_F(ThreadTest, IdentificationTestDrivesTheProgressWindow) {
 
 TEST_F(ThreadTest, IdentificationTestKeepsThePresetWhenThePortFails) {
   static_cast<sim::SimPort*>(link.ports.primary(1))->setOpenError(platform::PortError::InUse);
-  IdentifyTestBlock block{nullptr, rc::PortIoError};
+  IdentifyTestBlock block{nullptr, rc::PortIoError, {}};
   runThread(command::IdentifyTestAgain, reinterpret_cast<std::intptr_t>(&block));
   EXPECT_EQ(block.result, rc::PortIoError);
   EXPECT_EQ(completions.back().lParam, rc::PortInUse);
@@ -163,7 +163,7 @@ TEST_F(ThreadTest, UnexpectedFailureShowsTheThreadBoxAndStillCompletes) {
   EXPECT_EQ(completions[0].wParam, 5);
 
   dialogs.clear();
-  IdentifyTestBlock block{nullptr, rc::PortIoError};
+  IdentifyTestBlock block{nullptr, rc::PortIoError, {}};
   runThread(command::IdentifyTest, reinterpret_cast<std::intptr_t>(&block));
   EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Thread: 200, 201")});
   EXPECT_EQ(completions.size(), 2);

@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QSemaphore>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <stdexcept>
@@ -247,4 +249,82 @@ TEST_F(WorkerTest, InterruptAskedBeforeOrBetweenTransactionsIsHonoured) {
   waitForEnd();
   EXPECT_EQ(identified, rc::Ok);
   EXPECT_EQ(lastResult, rc::Interrupted);
+}
+
+// Two windows start a worker each at once (the reading window while the
+// monitor reads, a connection test on a busy line): the commands run one
+// after the other, each with the controller its window loaded.
+TEST_F(WorkerTest, TwoWorkersNeverShareTheLinkAndEachKeepsItsController) {
+  std::atomic<int> inside{0}, most{0};
+  QMutex seenMutex;
+  QList<int> seen;
+  registerThreadCommand(kTestCommand, {[&](CommandContext& ctx) {
+                                         most = std::max(most.load(), ++inside);
+                                         QThread::msleep(40);
+                                         {
+                                           QMutexLocker lock(&seenMutex);
+                                           seen.append(ctx.controller.id);
+                                         }
+                                         --inside;
+                                       },
+                                       QString()});
+  int ended = 0;
+  const auto startFor = [&](int id) {
+    link.Current.id = id;
+    auto* thread = new TWatekRs(true, &window, 0, kTestCommand, 1, 4, 9600, link.protocol);
+    thread->setOnTerminate([&ended] { ++ended; });
+    return thread;
+  };
+  TWatekRs* first = startFor(7);
+  TWatekRs* second = startFor(9);  // the window loads its controller while the first is ready to go
+  first->start();
+  second->start();
+  QElapsedTimer guard;
+  guard.start();
+  while (ended < 2 && guard.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_EQ(ended, 2);
+  EXPECT_EQ(most.load(), 1) << "two commands ran on the link at once";
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (QList<int>{7, 9}));
+  EXPECT_EQ(completions, 2);
+}
+
+// A worker that finds the link held for longer than it waits completes with
+// a text of its own and touches nothing; the one holding it is not disturbed.
+TEST_F(WorkerTest, AWorkerThatWaitsTooLongForTheLinkIsRefused) {
+  struct WaitRestored {
+    ~WaitRestored() { ControllerLink::instance().gate.waitMs = TransactionGate::kDefaultWaitMs; }
+  } restored;
+  link.gate.waitMs = 50;
+  QSemaphore started, go;
+  registerThreadCommand(kTestCommand, {[&](CommandContext& ctx) {
+                                         started.release();
+                                         go.acquire();
+                                         ctx.result = 0;
+                                       },
+                                       QString()});
+  start(kTestCommand);
+  ASSERT_TRUE(started.tryAcquire(1, 20000));
+  EXPECT_TRUE(link.gate.busy());
+
+  std::int64_t refused = -1;
+  MessageReceiver other([&refused](const PostedMessage& m) {
+    if (m.message == msg::Completion) refused = m.lParam;
+  });
+  bool otherEnded = false;
+  auto* second = new TWatekRs(true, &other, 0, command::CurrentState, 1, 4, 9600, link.protocol);
+  second->setOnTerminate([&otherEnded] { otherEnded = true; });
+  second->start();
+  QElapsedTimer guard;
+  guard.start();
+  while (!otherEnded && guard.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(refused, rc::LinkBusy);
+  EXPECT_EQ(ResultText(rc::LinkBusy), QStringLiteral("Trwa transmisja z innym urządzeniem. Spróbuj ponownie za chwilę."));
+  EXPECT_FALSE(terminated) << "the first command is still under way";
+
+  go.release();
+  waitForEnd();
+  EXPECT_EQ(lastResult, rc::Ok);
+  EXPECT_FALSE(link.gate.busy());
 }
