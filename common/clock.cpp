@@ -1,6 +1,7 @@
 #include "common/clock.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
@@ -24,13 +25,15 @@ Clock& Clock::current() {
 
 void Clock::install(Clock* clock) { g_installed.store(clock); }
 
-void Clock::pump(std::int64_t ms) {
+void Clock::pump(std::int64_t ms, Input input) {
+  const QEventLoop::ProcessEventsFlags flags =
+      input == Input::Deferred ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
   const std::int64_t end = tickMs() + ms;
   while (tickMs() < end) {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(flags);
     sleepMs(std::min<std::int64_t>(10, end - tickMs()));
   }
-  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  if (QCoreApplication::instance()) QCoreApplication::processEvents(flags);
 }
 
 DateTime SystemClock::now() { return DateTime::fromQDateTime(QDateTime::currentDateTime()); }

@@ -19,7 +19,11 @@ class Clock {
 
   // Waits `ms` in 10 ms steps while the calling thread's posted events are
   // processed, so a window stays responsive during a link or logging pause.
-  void pump(std::int64_t ms);
+  // Without user input, a click or a key waits until after the pause (for a
+  // pause in the middle of a step that a window opened by the click would
+  // otherwise hold up).
+  enum class Input { Processed, Deferred };
+  void pump(std::int64_t ms, Input input = Input::Processed);
 
   // The process-wide clock; install(nullptr) restores the system clock.
   static Clock& current();

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "common/clock.h"
 #include "common/messages.h"
@@ -231,6 +232,9 @@ void TFrm_monitor::prepare() {
 
 void TFrm_monitor::Timer1Timer() {
   if (busy_ != 0 || !showing_ || !session_.dataModule) return;
+  // Another window's transaction holds the link (a download of the reading
+  // window): the round goes on once it has ended.
+  if (ControllerLink::instance().gate.busy()) return;
   try {
     if (!positionNext()) return;
   } catch (const store::StoreError& e) {
@@ -272,7 +276,7 @@ void TFrm_monitor::startRead() {
   const int box = boxOfSlot(slots_.slotOfId(c.id));
   lampsOff();
   lightLamp(box);
-  Clock::current().pump(kStartPauseMs);
+  pauseBeforeStart();
   if (!showing_) {
     --busy_;
     return;
@@ -293,6 +297,21 @@ void TFrm_monitor::startRead() {
     if (self) self->workerEnded(worker, id, false);
   });
   worker->start(QThread::LowestPriority);
+}
+
+void TFrm_monitor::pauseBeforeStart() {
+  inStartPause_ = true;
+  Clock::current().pump(kStartPauseMs, Clock::Input::Deferred);
+  inStartPause_ = false;
+  if (const int box = std::exchange(clickedInPause_, 0)) {
+    // Delivered by the event loop after the caller has started the worker.
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<TFrm_monitor>(this), box] {
+          if (self && self->showing_) self->openDetail(box);
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 void TFrm_monitor::workerEnded(kwzlink::TWatekRs* worker, int id, bool download) {
@@ -359,7 +378,7 @@ void TFrm_monitor::startDownload(int id, int slot) {
   ControllerLink& link = ControllerLink::instance();
   CurrentStateRecord& shared = link.CurrentState;
   if (shared.typeText == QStringLiteral("tdz6000")) detail_->resetDownloadGauge();
-  Clock::current().pump(kStartPauseMs);
+  pauseBeforeStart();
   if (!showing_ || worker_ || busy_ >= kMaxMonitorThreads) return;
   downloadBlock_ = std::make_unique<CurrentStateRecord>(shared);
   shared.writePos = 0;
@@ -586,7 +605,10 @@ bool TFrm_monitor::eventFilter(QObject* watched, QEvent* e) {
   }
   for (int b = 1; b <= MonitorSlots::kBoxes; ++b) {
     if (watched == boxes_[static_cast<std::size_t>(b - 1)].frame) {
-      openDetail(b);
+      if (inStartPause_)
+        clickedInPause_ = b;
+      else
+        openDetail(b);
       return true;
     }
   }

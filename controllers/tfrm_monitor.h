@@ -107,6 +107,11 @@ class TFrm_monitor : public QDialog {
   // link's shared record.
   void complete(int id);
   void startDownload(int id, int slot);
+  // The pause before a transaction starts. A click on a box in it would
+  // open the detail view, modal, in the middle of the start: no polls until
+  // it closes. The click is kept and its detail view opened once the
+  // transaction is under way (input from the desktop waits anyway).
+  void pauseBeforeStart();
   void sampleOnline(MonitorSlot& slot, DateTime now);
   void workerEnded(kwzlink::TWatekRs* worker, int id, bool download);
 
@@ -135,6 +140,8 @@ class TFrm_monitor : public QDialog {
   QLabel* message_ = nullptr;
 
   int busy_ = 0;
+  bool inStartPause_ = false;
+  int clickedInPause_ = 0;  // a box clicked during the pause
   bool alternation_ = false;
   int lastPolledId_ = 0;
   int pageOffset_ = 0;

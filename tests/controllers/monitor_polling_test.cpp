@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QThread>
 #include <QToolButton>
 #include <atomic>
@@ -232,3 +233,31 @@ TEST_F(MonitorPollingTest, ClosingWhileAReadHangsAndReopeningBeforeItEnds) {
 }
 
 }  // namespace
+
+// A click on a box in the pause before a read starts opens the detail view
+// (modal, up to ten minutes) only once the read is under way: polling does
+// not stop behind it.
+TEST_F(MonitorPollingTest, AClickInThePauseBeforeAReadOpensTheDetailViewAfterTheReadStarted) {
+  addChamber(QStringLiteral("A"), 1, 3, QStringLiteral("pvx372"));
+  openMonitor();
+  monitor->show();
+  bool inTick = false;
+  int openedInTick = 0, openedAfter = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!monitor->detail().isOpen()) return;
+    ++(inTick ? openedInTick : openedAfter);
+    monitor->detail().reject();
+  });
+  watch.start(1);
+  QCoreApplication::postEvent(control<QWidget>(QStringLiteral("Box1")),
+                              new QMouseEvent(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                                              Qt::NoButton, Qt::NoModifier));
+  inTick = true;
+  monitor->Timer1Timer();
+  inTick = false;
+  EXPECT_TRUE(monitor->busy()) << "the read was started";
+  ASSERT_TRUE(pumpUntil([&] { return !monitor->busy() && openedAfter > 0; }));
+  EXPECT_EQ(openedInTick, 0);
+  EXPECT_EQ(openedAfter, 1);
+}
