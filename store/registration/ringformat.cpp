@@ -1,5 +1,7 @@
 #include "store/registration/ringformat.h"
 
+#include <algorithm>
+
 namespace ring {
 
 std::uint32_t bits(std::span<const std::uint8_t> record, int a, int b) {
@@ -53,9 +55,7 @@ CycleRecord decodeCycle(std::span<const std::uint8_t, 16> r, const QString& type
   CycleRecord c;
   c.phase = n(3, 7);
   c.elapsedMs = (n(8, 14) * 60LL + n(15, 20)) * 60'000;
-  const int year = n(21, 27), month = n(28, 32), day = n(33, 37), hour = n(38, 42), minute = n(43, 48);
-  c.time = recordTime(year, month, day, hour, minute);
-  c.timeKnown = (year == 3 && month == 2 && day == 29) || DateTime::fromParts(2000 + year, month, day, hour, minute);
+  c.time = recordTime(n(21, 27), n(28, 32), n(33, 37), n(38, 42), n(43, 48));
   c.program = n(49, 54);
   c.cycle = n(55, 59) + (oneBased.contains(typeText) ? 0 : 1);
   c.intervalMinutes = n(74, 81);
@@ -64,6 +64,10 @@ CycleRecord decodeCycle(std::span<const std::uint8_t, 16> r, const QString& type
   c.setChamber = n(106, 114);
   c.setDurationMs = (n(115, 121) * 60LL + n(122, 127)) * 60'000;
   return c;
+}
+
+bool holdsCycleRecord(std::span<const std::uint8_t, 16> r) {
+  return isCycleRecord(r[0]) && std::any_of(r.begin() + 4, r.end(), [](std::uint8_t b) { return b != 0; });
 }
 
 bool humidityForcedZero(const QString& typeText) {

@@ -54,7 +54,6 @@ struct CycleRecord {
   int phase;
   std::int64_t elapsedMs;
   DateTime time;
-  bool timeKnown;  // false: the record's date or time does not exist (read as 2000-01-01 00:00)
   int program;
   int cycle;  // 1-based
   int intervalMinutes;
@@ -66,6 +65,16 @@ struct CycleRecord {
 // `typeText` decides whether the cycle number is stored 0-based (most types)
 // or already 1-based.
 CycleRecord decodeCycle(std::span<const std::uint8_t, 16> record, const QString& typeText);
+
+// Whether the 16 bytes after a process header hold the cycle record the
+// controller wrote there. An erased or overwritten one does not begin as a
+// cycle record; one cut off right after its first word by a download block
+// that was not read (the image is zero-filled there) has nothing after that
+// word, while a record that is there always has: its day, its sample
+// interval. (A cut further on leaves its date and program whole.) Its date
+// may still be impossible, a clock set wrong: the record is there all the
+// same and its process is real.
+bool holdsCycleRecord(std::span<const std::uint8_t, 16> record);
 
 // The controllers' calendar: 29 February 2003 (a firmware fault of that
 // year) means 1 March 2003; any other impossible date or time means

@@ -59,12 +59,11 @@ class RingWalker {
   ImportState& st_;
 };
 
-bool RingWalker::opensProcess(int headerWord) const {
-  const auto cycle = record(headerWord + 4);
-  // A cycle record cut off by a block not read holds no real date.
-  return ring::isCycleRecord(cycle[0]) && ring::decodeCycle(cycle, ctx_.typeText).timeKnown;
-}
+bool RingWalker::opensProcess(int headerWord) const { return ring::holdsCycleRecord(record(headerWord + 4)); }
 
+// A header whose record has an impossible date reads as 2000-01-01 and so
+// counts as the oldest. Any header is a sound start: every word is scanned
+// once, and a process whose records cross the ring's end is followed across.
 int RingWalker::findStart() const {
   int start = ring::kFirstWord;
   std::optional<DateTime> earliest;

@@ -150,6 +150,26 @@ TEST(PageImport, APageCutOffByAnInterruptIsReportedAsNotStored) {
   EXPECT_EQ(importPage(sink, page.bytes, DuplicateRule::MatchByLastProcess, ctx, state), kImportPageFailed);
 }
 
+// The older model follows the same calendar as the ring: a page whose start
+// does not exist is a real process, dated 1 January 2000, 00:00.
+TEST(PageImport, APageWithAnImpossibleStartKeepsItsProcessAt2000) {
+  PageWriter page(0, 2);
+  page.bytes[3] = 2;  // 30 February
+  page.bytes[4] = 30;
+  page.sample(0x84, 700, 100, 50, 0);
+  page.sample(0x04, 701, 100, 50, 0);
+  MemorySink sink;
+  ImportState state;
+  for (int read = 0; read < 2; ++read) {
+    ASSERT_EQ(importPage(sink, page.bytes, DuplicateRule::MatchByLastProcess, PageContext{4}, state), 0);
+    ASSERT_EQ(sink.processes.size(), 1);
+    EXPECT_EQ(sink.processes[0].row.start.dateTimeText(), "2000-01-01 00:00:00");
+    ASSERT_EQ(sink.samples.size(), 2);
+    EXPECT_EQ(sink.samples[1].time.dateTimeText(), "2000-01-01 00:02:00");
+    EXPECT_DOUBLE_EQ(sink.samples[1].chamber, 70.1);
+  }
+}
+
 TEST(DaysHoursMinutes, RoundTripAndTheDayLimit) {
   EXPECT_EQ(toDaysHoursMinutes(((26 * 60) + 5) * 60'000LL), ((1 * 60 + 2) * 60 + 5) * 1000);
   EXPECT_EQ(fromDaysHoursMinutes(((1 * 60 + 2) * 60 + 5) * 1000), ((26 * 60) + 5) * 60'000LL);

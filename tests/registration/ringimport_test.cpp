@@ -423,6 +423,93 @@ TEST(RingImport, AHeaderWithoutItsCycleRecordOpensNothing) {
     EXPECT_EQ(sink.processes[0].row.sequence, 17);
     EXPECT_EQ(times(sink.samples), (QStringList{"08:00:00", "08:01:00"}));
   }
+  // No cycle record at all where it belongs: the header overwritten but for
+  // itself, the start event and samples of another process after it.
+  RingWriter w;
+  w.header(9, "11111111");
+  w.event(1);
+  for (int i = 0; i < 5; ++i) w.sample(40, 20, 60);
+  w.at += 8;
+  process(w, 17, at(8, 0), 2);
+  MemorySink sink;
+  ASSERT_EQ(importWith(sink, w.image), 0);
+  ASSERT_EQ(sink.processes.size(), 1);
+  EXPECT_EQ(sink.processes[0].row.sequence, 17);
+}
+
+// A controller whose clock was set wrong still recorded a real process: its
+// cycle record is there, whole, only its date does not exist. The process is
+// kept, dated 1 January 2000, 00:00, with every sample.
+TEST(RingImport, ACycleRecordWithAnImpossibleDateKeepsItsProcessAt2000) {
+  struct Case {
+    const char* name;
+    int year, month, day, hour, minute;
+  };
+  const Case cases[] = {
+      {"30 February 2003", 2003, 2, 30, 9, 15},
+      {"month 13", 2026, 13, 1, 9, 15},
+      {"31 April", 2026, 4, 31, 9, 15},
+      {"hour 24", 2026, 12, 13, 24, 0},
+      {"minute 60", 2026, 12, 13, 9, 60},
+      {"all zero", 2000, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RingWriter w;
+    RingWriter::Cycle wrong = at(0, 0, 2);
+    wrong.year = c.year, wrong.month = c.month, wrong.day = c.day, wrong.hour = c.hour, wrong.minute = c.minute;
+    w.header(9, "11111111");
+    w.cycle(wrong);
+    w.event(1);
+    for (int i = 0; i < 3; ++i) w.sample(40, 20 + i, 60);
+    w.event(3);
+    w.sample(41, 90, 61);
+    process(w, 17, at(8, 0), 2);
+
+    MemorySink sink;
+    ASSERT_EQ(importWith(sink, w.image), 0);
+    ASSERT_EQ(sink.processes.size(), 2);
+    const auto& p = sink.processes[0];
+    EXPECT_EQ(p.row.sequence, 9);
+    EXPECT_EQ(p.row.productId, "11111111");
+    EXPECT_EQ(p.row.start.dateTimeText(), "2000-01-01 00:00:00");
+    EXPECT_EQ(p.row.program, 7);
+    QStringList stamps;
+    for (const auto& s : sink.samplesOf(p.lp)) stamps.append(s.time.dateTimeText());
+    EXPECT_EQ(stamps, (QStringList{"2000-01-01 00:00:00", "2000-01-01 00:02:00", "2000-01-01 00:04:00"}));
+    EXPECT_DOUBLE_EQ(sink.samplesOf(p.lp).last().core, 90.0);
+    EXPECT_EQ(sink.samplesOf(p.lp).first().setChamber, 85);
+    ASSERT_TRUE(p.end.has_value());
+    EXPECT_EQ(p.end->dateTimeText(), "2000-01-01 00:04:00");
+    EXPECT_EQ(times(sink.samplesOf(sink.processes[1].lp)), (QStringList{"08:00:00", "08:01:00"}));
+
+    // Read again, by either rule: known, nothing stored twice.
+    for (auto rule : {DuplicateRule::MatchByLastProcess, DuplicateRule::MatchByStoredProcesses}) {
+      ASSERT_EQ(importWith(sink, w.image, rule), 0);
+      EXPECT_EQ(sink.processes.size(), 2);
+      EXPECT_EQ(sink.samples.size(), 5);
+    }
+  }
+}
+
+TEST(RingImport, AProcessWithAnImpossibleDateAcrossTheRingsEndKeepsItsSamplesAfterTheWrap) {
+  // The ring has wrapped; its only header, near the end, has no real date.
+  // Read from that header on, the samples written at the ring's start after
+  // the wrap belong to it.
+  RingWriter w;
+  w.at = 8150;
+  RingWriter::Cycle wrong = at(0, 0);
+  wrong.month = 2, wrong.day = 30;
+  w.header(9, "11111111");
+  w.cycle(wrong);
+  w.event(1);
+  for (int i = 0; i < 60; ++i) w.sample(40, i, 60);
+  MemorySink sink;
+  ASSERT_EQ(importWith(sink, w.image), 0);
+  ASSERT_EQ(sink.processes.size(), 1);
+  ASSERT_EQ(sink.samples.size(), 60);
+  EXPECT_EQ(sink.samples.last().time.dateTimeText(), "2000-01-01 00:59:00");
+  EXPECT_DOUBLE_EQ(sink.samples.last().core, 59.0);
 }
 
 TEST(RingImport, ARestartAfterAGapNeverContinuesTheProcessBeforeIt) {

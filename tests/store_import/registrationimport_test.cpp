@@ -237,4 +237,27 @@ TEST_F(RegistrationImportTest, AnOlderModelPageReadAgainAfterANewerProcessIsNotS
   EXPECT_EQ(count("SELECT COUNT(*) FROM pro_data"), 3);
 }
 
+TEST_F(RegistrationImportTest, AProcessWithAnImpossibleDateIsStoredAt2000AndContinued) {
+  // The controller's clock was set to 30 February; the process is real.
+  const auto ring = [](int samples) {
+    RingWriter w;
+    w.header(4, "20261213");
+    RingWriter::Cycle c;
+    c.month = 2;
+    c.day = 30;
+    c.interval = 2;
+    w.cycle(c);
+    w.event(1);
+    for (int i = 0; i < samples; ++i) w.sample(40, 10 + i, 70);
+    return w;
+  };
+  ASSERT_EQ(import(ring(3).image), 0);
+  ASSERT_EQ(import(ring(5).image), 0);  // the next download: two more samples
+  for (auto rule : {DuplicateRule::MatchByStoredProcesses, DuplicateRule::MatchByLastProcess})
+    ASSERT_EQ(import(ring(5).image, rule), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pro_main"), 1);
+  EXPECT_TRUE(dm().database().scalar("SELECT DataGodzina FROM pro_main").toString().startsWith("2000-01-01 00:00:00"));
+  EXPECT_EQ(rowsOf(dm().database(), 1), (QStringList{"00:00/1", "00:02/0", "00:04/0", "00:06/0", "00:08/0"}));
+}
+
 }  // namespace
