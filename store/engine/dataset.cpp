@@ -139,6 +139,17 @@ QString Record::displayText(const FieldRef& f) const {
 
 // ---------------------------------------------------------------- Dataset
 
+namespace {
+
+// Whether a field still holds what was read: nulls of any type are alike,
+// numbers compare by value whatever integer type the engine gave them.
+bool sameValue(const QVariant& now, const QVariant& read) {
+  if (now.isNull() || read.isNull()) return now.isNull() == read.isNull();
+  return now == read;
+}
+
+}  // namespace
+
 Dataset::Dataset(Database& db, QString table) : db_(db), table_(std::move(table)) {}
 
 Dataset::~Dataset() {
@@ -798,6 +809,7 @@ void Dataset::edit() {
   if (!fresh) throw StoreError(StoreError::Kind::NoRecord, QStringLiteral("%1: Record/Key deleted.").arg(table_));
   win_[cur_] = *fresh;
   buffer_ = *fresh;
+  atEdit_ = std::move(*fresh);
   state_ = State::Edit;
   modified_ = false;
 }
@@ -815,6 +827,11 @@ void Dataset::post() {
       const FieldDef& f = def_.fields[i];
       if (f.kind == FieldKind::AutoInc && (inserting ? buffer_.values[i].isNull() : true)) continue;
       if (inserting && buffer_.values[i].isNull()) continue;
+      // An edit writes only what it changed since the row was read: another
+      // writer (the registration import on its own connection, the monitor's
+      // on-line registration) may have stored other fields of the row
+      // meanwhile, and writing back what was read would undo them.
+      if (!inserting && i < atEdit_.values.size() && sameValue(buffer_.values[i], atEdit_.values[i])) continue;
       cols.append(quoted(f.name));
       binds.append(buffer_.values[i]);
     }
@@ -844,6 +861,7 @@ void Dataset::post() {
   state_ = State::Browse;
   modified_ = false;
   buffer_ = Row{};
+  atEdit_ = Row{};
   count_.reset();
   // The posted row becomes current even when the filter would hide it, as
   // the user has just written it.
@@ -864,6 +882,7 @@ void Dataset::cancel() {
   state_ = State::Browse;
   modified_ = false;
   buffer_ = Row{};
+  atEdit_ = Row{};
   if (afterCancel) afterCancel(*this);
   changed(Change::Data);
 }

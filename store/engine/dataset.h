@@ -190,6 +190,9 @@ class Dataset {
   void insert();
   void append() { insert(); }
   void edit();
+  // An edited row is written with only the fields changed since edit() read
+  // it, so that what another connection stored meanwhile in its other fields
+  // (an import's process end) stays; the row is then read back as stored.
   void post();
   void cancel();
   void remove();
@@ -288,6 +291,7 @@ class Dataset {
   bool winAtStart_ = false, winAtEnd_ = false;
   bool bof_ = true, eof_ = true;
   Row buffer_;
+  Row atEdit_;  // the row as edit() read it: what post() compares with
   bool modified_ = false;
   bool stale_ = false;
   std::optional<int> count_;

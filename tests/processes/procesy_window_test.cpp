@@ -11,8 +11,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTextEdit>
+#include <QThread>
 
 #include "common/postedmessage.h"
 #include "processes/tform_filtr_procesow.h"
@@ -395,6 +397,48 @@ TEST_F(ProcessListTest, NotesAreSavedWithTheProcessOrLeftAsTheyWere) {
   w.openNotes();
   EXPECT_TRUE(stored().contains(QStringLiteral("font-weight")) || stored().contains(QStringLiteral("<b>")));
   EXPECT_TRUE(stored().contains(QStringLiteral("pogrubione")));
+}
+
+// A download that ends while the notes are open stores the process's end
+// (and its alarm state) through the import's own connection on its worker
+// thread; saving the notes afterwards must not put the old values back.
+TEST_F(ProcessListTest, SavingNotesKeepsWhatAnImportStoredWhileTheyWereOpen) {
+  const int c = addController(QStringLiteral("Wędzarnia 2"));
+  const qint64 p = addProcess(c, at(2024, 3, 1, 7, 30));
+  TFrm_procesy& w = window();
+  w.runNotes = [&](TFrm_Uwagi& n) {
+    ASSERT_EQ(dm().Tab_procmain->state(), store::Dataset::State::Edit);
+    QString error;
+    QThread* import = QThread::create([&] {
+      try {
+        dm().database().exec(QStringLiteral("UPDATE pro_main SET KoniecDT = '2024-03-01 11:45:00.000', "
+                                            "AlarmStatus = 9 WHERE Lp = ?"),
+                             {p});
+      } catch (const store::StoreError& e) {
+        error = e.text();
+      }
+      store::Database::closeThreadConnections();
+    });
+    import->start();
+    import->wait();
+    delete import;
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    n.editor()->setPlainText(QStringLiteral("Partia na eksport"));
+    EXPECT_TRUE(n.save());
+  };
+  w.openNotes();
+  QSqlQuery q = dm().database().exec(QStringLiteral("SELECT Uwagi, KoniecDT, AlarmStatus FROM pro_main WHERE Lp = ?"), {p});
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toString(), QStringLiteral("Partia na eksport"));
+  EXPECT_EQ(q.value(1).toString(), QStringLiteral("2024-03-01 11:45:00.000"));
+  EXPECT_EQ(q.value(2).toInt(), 9);
+  EXPECT_EQ(dm().Tab_procmain->text(QStringLiteral("KoniecDT")), QStringLiteral("2024-03-01 11:45:00"));
+  // The controller's last process, which the next download compares with,
+  // carries the stored row too.
+  EXPECT_EQ(dm().database()
+                .scalar(QStringLiteral("SELECT alarm_status FROM tmp_proc WHERE ID_STEROWNIKA = ?"), {c})
+                .toInt(),
+            9);
 }
 
 // The CSV as the spreadsheet reads it, without the byte-order mark.

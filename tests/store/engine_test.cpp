@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <algorithm>
+#include <functional>
 
 #include "store/engine/database.h"
 #include "store/engine/dataset.h"
@@ -323,6 +324,86 @@ TEST_F(EngineTest, EveryThreadHasItsOwnConnection) {
   EXPECT_TRUE(workerError.isEmpty()) << workerError.toStdString();
   EXPECT_EQ(db_.scalar(QStringLiteral("SELECT COUNT(*) FROM probe")).toInt(), 6);
   EXPECT_EQ(db_.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+}
+
+// What another writer (the registration import, on its worker thread with
+// its own connection) stores in a row while a window holds that row in edit
+// state.
+void writeFromAnotherConnection(Database& db, const QString& sql, const QVariantList& binds) {
+  QString error;
+  QThread* writer = QThread::create([&] {
+    try {
+      db.exec(sql, binds);
+    } catch (const StoreError& e) {
+      error = e.text();
+    }
+    Database::closeThreadConnections();
+  });
+  writer->start();
+  writer->wait();
+  delete writer;
+  ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+}
+
+struct ConcurrentEditCase {
+  const char* what;
+  std::function<void(Dataset&, const QVariant& groupAtEdit)> edit;
+  // Stored afterwards: Name, Grp, Val, Flag.
+  QString name;
+  int group;
+  double val;
+  int flag;
+};
+
+TEST_F(EngineTest, AnEditPostsOnlyTheFieldsItChangedSoAnotherWritersValuesSurvive) {
+  const ConcurrentEditCase cases[] = {
+      {"a field the other writer left alone",
+       [](Dataset& d, const QVariant&) {
+         d.setValue(QStringLiteral("Name"), QStringLiteral("ed"));
+         d.setValue(QStringLiteral("Flag"), true);
+       },
+       QStringLiteral("ed"), 9, 42.5, 1},
+      {"a field set to the value it had",
+       [](Dataset& d, const QVariant& group) {
+         d.setValue(QStringLiteral("Grp"), group);
+         d.setValue(QStringLiteral("Name"), QStringLiteral("ed"));
+       },
+       QStringLiteral("ed"), 9, 42.5, 0},
+      {"a field changed and changed back",
+       [](Dataset& d, const QVariant&) {
+         d.setValue(QStringLiteral("Name"), QStringLiteral("tmp"));
+         d.setValue(QStringLiteral("Name"), QStringLiteral("n1"));
+       },
+       QStringLiteral("n1"), 9, 42.5, 0},
+      {"nothing changed, posted all the same", [](Dataset&, const QVariant&) {}, QStringLiteral("n1"), 9, 42.5, 0},
+      {"the field the other writer wrote too: the later post wins",
+       [](Dataset& d, const QVariant&) { d.setValue(QStringLiteral("Val"), 7.5); }, QStringLiteral("n1"), 9, 7.5, 0},
+  };
+  for (const ConcurrentEditCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_.exec(QStringLiteral("DELETE FROM probe"));
+    db_.exec(QStringLiteral("INSERT INTO probe (Id, Name, Grp, Val, Flag, Code) VALUES (1, 'n1', 2, 1.5, 0, 0)"));
+    Dataset ds(db_, QStringLiteral("probe"));
+    int posted = 0;
+    ds.afterPost = [&](Dataset&) { ++posted; };
+    ds.open();
+    ds.edit();
+    const QVariant groupAtEdit = ds.value(QStringLiteral("Grp"));
+    writeFromAnotherConnection(
+        db_, QStringLiteral("UPDATE probe SET Stamp = '2024-03-01 10:00:00.000', Val = 42.5, Grp = 9 WHERE Id = 1"), {});
+    c.edit(ds, groupAtEdit);
+    ds.post();
+    EXPECT_EQ(posted, 1) << "the post's events run whatever it wrote";
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT Name, Grp, Val, Flag, Stamp FROM probe WHERE Id = 1"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), c.name);
+    EXPECT_EQ(q.value(1).toInt(), c.group);
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), c.val);
+    EXPECT_EQ(q.value(3).toInt(), c.flag);
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("2024-03-01 10:00:00.000"));
+    EXPECT_EQ(ds.text(QStringLiteral("Stamp")), QStringLiteral("2024-03-01 10:00:00"))
+        << "the posted row is shown as stored";
+  }
 }
 
 TEST(SqlValue, TimestampsAndTimesReadBackExactly) {
