@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "reports/canvas.h"
+#include "reports/pagedpainter.h"
 #include "reports/pdffile.h"
 #include "store/engine/dataset.h"
 
@@ -39,8 +40,9 @@ constexpr double kKeyCentre = kLeft + 15, kNameLeft = kLeft + 35;
 
 bool q_WydrukNazwaProc::print(QPagedPaintDevice& device, const std::vector<Row>& rows) {
   pages_ = 0;
-  QPainter p;
-  if (!p.begin(&device)) return false;
+  PagedPainter painter(device);
+  if (!painter.begin()) return false;
+  QPainter& p = painter.painter();
   p.setPen(QPen(Qt::black, 1));
   Canvas c(p, Resolution{device.logicalDpiX(), device.logicalDpiY()});
   const int left = c.x(kLeft), right = c.x(kRight), footerRule = c.y(kFooterRule);
@@ -77,10 +79,12 @@ bool q_WydrukNazwaProc::print(QPagedPaintDevice& device, const std::vector<Row>&
   columnHeader();
   p.setFont(detail);
   const QFontMetrics fm(detail, &device);
+  bool allPages = true;
   for (const Row& r : rows) {
     if (y + lineHeight > footerRule - c.y(2)) {
       pageFooter();
-      device.newPage();
+      allPages = painter.newPage();
+      if (!allPages) break;
       ++page;
       y = c.y(kTop);
       columnHeader();
@@ -91,10 +95,9 @@ bool q_WydrukNazwaProc::print(QPagedPaintDevice& device, const std::vector<Row>&
     c.writeLeft(fm.elidedText(r.name, Qt::ElideRight, right - c.x(kNameLeft)), c.x(kNameLeft), at);
     y += lineHeight;
   }
-  pageFooter();
-  p.end();
+  if (allPages) pageFooter();
   pages_ = page;
-  return true;
+  return painter.finish();
 }
 
 bool writeNameListPdf(const QString& path, q_WydrukNazwaProc::Kind kind,

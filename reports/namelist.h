@@ -34,7 +34,8 @@ class q_WydrukNazwaProc {
 
   q_WydrukNazwaProc(Kind kind, QDateTime printedAt);
 
-  // False when nothing can be painted on the device.
+  // False when nothing can be painted on the device, or when it refused a
+  // page or the finished job.
   bool print(QPagedPaintDevice& device, const std::vector<Row>& rows);
   int pageCount() const { return pages_; }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reports/canvas.h"
+#include "reports/pagedpainter.h"
 #include "reports/pdffile.h"
 #include "store/engine/dataset.h"
 #include "store/module/processfilter.h"
@@ -38,8 +39,12 @@ QString elided(const QPainter& p, const QString& text, int width) {
 
 class Pages {
  public:
-  Pages(QPainter& p, Canvas& c, QPagedPaintDevice& device, const QDateTime& printedAt)
-      : p_(p), c_(c), device_(device), printedAt_(printedAt), page_(c.pageRect(kLeft, kTop, kRight, kBottom)) {}
+  Pages(PagedPainter& painter, Canvas& c, const QDateTime& printedAt)
+      : painter_(painter),
+        p_(painter.painter()),
+        c_(c),
+        printedAt_(printedAt),
+        page_(c.pageRect(kLeft, kTop, kRight, kBottom)) {}
 
   void title(const QString& text) {
     p_.setFont(makeFont(QStringLiteral("Arial"), 15));
@@ -59,7 +64,8 @@ class Pages {
     c_.rule(2, page_.left(), page_.right(), y_);
   }
 
-  void line(const store::Record& r) {
+  // False when the printer refused the page the next line needs.
+  bool line(const store::Record& r) {
     p_.setFont(makeFont(QStringLiteral("Times New Roman"), 9));
     const QString program = r.text(QStringLiteral("NrProgramu"));
     const QFontMetrics fm(p_.font(), p_.device());
@@ -79,10 +85,11 @@ class Pages {
     y_ += c_.lineHeight();
     if (page_.bottom() - y_ < c_.y(kBreakRoom)) {
       footer();
-      device_.newPage();
+      if (!painter_.newPage()) return false;
       y_ = page_.top();
       columnHeader();
     }
+    return true;
   }
 
   void footer() {
@@ -96,9 +103,9 @@ class Pages {
  private:
   int at(double mm) const { return page_.left() + c_.x(mm); }
 
+  PagedPainter& painter_;
   QPainter& p_;
   Canvas& c_;
-  QPagedPaintDevice& device_;
   QDateTime printedAt_;
   QRect page_;
   int y_ = page_.top();
@@ -109,23 +116,20 @@ class Pages {
 
 bool ShortList::print(QPagedPaintDevice& device, store::Dataset& processes) {
   pages_ = 0;
-  QPainter p;
-  if (!p.begin(&device)) return false;
+  PagedPainter painter(device);
+  if (!painter.begin()) return false;
+  QPainter& p = painter.painter();
   p.setPen(QPen(Qt::black, 1));
   Canvas c(p, Resolution{device.logicalDpiX(), device.logicalDpiY()});
-  Pages pages(p, c, device, printedAt_);
+  Pages pages(painter, c, printedAt_);
   pages.title(QStringLiteral("Lista procesów ") + subtitle_);
   pages.columnHeader();
   // Read in windows of rows after the last one read: the table's cursor,
   // and with it the grid and the sample table, stay where they are.
-  processes.forEachRecord([&](const store::Record& r) {
-    pages.line(r);
-    return true;
-  });
-  pages.footer();
-  p.end();
+  const bool allLines = processes.forEachRecord([&](const store::Record& r) { return pages.line(r); });
+  if (allLines) pages.footer();
   pages_ = pages.pagesDone();
-  return true;
+  return painter.finish();
 }
 
 bool writeShortListPdf(const QString& path, store::Dataset& processes, const QString& subtitle,

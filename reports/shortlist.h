@@ -30,7 +30,8 @@ class ShortList {
 
   // Every row of `processes`, read without moving its cursor. An empty
   // table still gives one page with the title and the column header. False
-  // when nothing can be painted on the device.
+  // when nothing can be painted on the device, or when it refused a page or
+  // the finished job.
   bool print(QPagedPaintDevice& device, store::Dataset& processes);
   int pageCount() const { return pages_; }
 

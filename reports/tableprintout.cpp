@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reports/canvas.h"
+#include "reports/pagedpainter.h"
 #include "reports/pdffile.h"
 #include "store/engine/dataset.h"
 #include "store/module/datamodule1.h"
@@ -174,8 +175,9 @@ QR_WYDRUK_TAB::Outcome QR_WYDRUK_TAB::print(QPagedPaintDevice& device, store::Da
   if (!samples.active() || samples.isEmpty()) return Outcome::NoSamples;
   device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                    QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter));
-  QPainter p;
-  if (!p.begin(&device)) return Outcome::DeviceFailed;
+  PagedPainter painter(device);
+  if (!painter.begin()) return Outcome::DeviceFailed;
+  QPainter& p = painter.painter();
 
   Layout l;
   l.dpi = {device.logicalDpiX(), device.logicalDpiY()};
@@ -217,7 +219,7 @@ QR_WYDRUK_TAB::Outcome QR_WYDRUK_TAB::print(QPagedPaintDevice& device, store::Da
 
   auto newPage = [&]() -> bool {
     drawPageFooter(p, l);
-    if (!device.newPage()) return false;
+    if (!painter.newPage()) return false;
     ++pages_;
     y = drawColumnHeader(p, l, 0);
     return true;
@@ -241,10 +243,7 @@ QR_WYDRUK_TAB::Outcome QR_WYDRUK_TAB::print(QPagedPaintDevice& device, store::Da
     y += l.detailLine;
     return true;
   });
-  if (!allLines) {
-    p.end();
-    return Outcome::DeviceFailed;
-  }
+  if (!allLines) return Outcome::DeviceFailed;
 
   // Summary: a blank line, the footer's lines, a blank line.
   QStringList summary{QString()};
@@ -252,10 +251,7 @@ QR_WYDRUK_TAB::Outcome QR_WYDRUK_TAB::print(QPagedPaintDevice& device, store::Da
   summary.append(QString());
   const int summaryLine = l.lineOf(l.summary, &device);
   const int summaryHeight = l.y(1) + static_cast<int>(summary.size()) * summaryLine;
-  if (y + summaryHeight > bottom && !newPage()) {
-    p.end();
-    return Outcome::DeviceFailed;
-  }
+  if (y + summaryHeight > bottom && !newPage()) return Outcome::DeviceFailed;
   p.setPen(QPen(Qt::black, l.rulePen));
   p.drawLine(0, y, l.width, y);
   y += l.y(1);
@@ -265,7 +261,7 @@ QR_WYDRUK_TAB::Outcome QR_WYDRUK_TAB::print(QPagedPaintDevice& device, store::Da
     y += summaryLine;
   }
   drawPageFooter(p, l);
-  return p.end() ? Outcome::Printed : Outcome::DeviceFailed;
+  return painter.finish() ? Outcome::Printed : Outcome::DeviceFailed;
 }
 
 QR_WYDRUK_TAB::Outcome writeProcessTablePdf(store::TDataModule1& dm, const QString& path,

@@ -643,4 +643,26 @@ TEST_F(ProcessListTest, ShortListPrintsWhatTheListShowsOrTellsWhyNot) {
   EXPECT_FALSE(QFile::exists(nowhere));
 }
 
+// A printer that goes offline after the first page.
+class OfflineAfterFirstPage : public QPrinter {
+ public:
+  explicit OfflineAfterFirstPage(const QString& file) : QPrinter(QPrinter::HighResolution) {
+    setOutputFormat(QPrinter::PdfFormat);
+    setOutputFileName(file);
+  }
+  bool newPage() override { return false; }
+};
+
+TEST_F(ProcessListTest, AShortListThePrinterBrokeOffIsAFailureShown) {
+  const int c = addController(QStringLiteral("Wędzarnia 1"));
+  for (int i = 0; i < 120; ++i) addProcess(c, at(2024, 2, 1).addMs(i * 3'600'000LL));  // more than a page
+  window();
+  OfflineAfterFirstPage printer(dir_.path(QStringLiteral("drukarka.pdf")));
+  dialogs_.clear();
+  EXPECT_FALSE(processes::printShortList(dm(), printer, QString()));
+  ASSERT_EQ(dialogs_.shown().size(), 1);
+  EXPECT_EQ(dialogs_.shown()[0].kind, Dialogs::Kind::Error);
+  EXPECT_EQ(dialogs_.texts()[0], QStringLiteral("Drukarka %1 nie jest dostępna").arg(printer.printerName()));
+}
+
 }  // namespace

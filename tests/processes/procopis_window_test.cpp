@@ -295,6 +295,38 @@ class WatchedPrinter : public QPrinter {
   std::function<void()> onNewPage;
 };
 
+// A printer that goes offline after the first page.
+class OfflineAfterFirstPage : public QPrinter {
+ public:
+  explicit OfflineAfterFirstPage(const QString& file) : QPrinter(QPrinter::HighResolution) {
+    setOutputFormat(QPrinter::PdfFormat);
+    setOutputFileName(file);
+  }
+  bool newPage() override { return false; }
+};
+
+TEST_F(ProcopisTest, APrinterThatRefusesTheNextPageIsWarnedOfNotTakenForPrinted) {
+  openEmpty();
+  Dataset& programs = *dm().Tab_procName_prog;
+  for (int n = 1; n <= 90; ++n) {
+    programs.append();
+    programs.setValue(QStringLiteral("PROGRAM"), n);
+    programs.setValue(QStringLiteral("Nazwaprocesu"), QStringLiteral("Wędzenie nr %1").arg(n));
+    programs.post();
+  }
+  TFrm_procopis w(dm());
+  w.showPage(TFrm_procopis::ByProgramNumber);
+  const QString paper = dir_.path(QStringLiteral("drukarka.pdf"));
+  OfflineAfterFirstPage printer(paper);
+  dialogs_.clear();
+  EXPECT_FALSE(w.printNames(printer));
+  ASSERT_EQ(dialogs_.shown().size(), 1);
+  EXPECT_EQ(dialogs_.shown()[0].kind, Dialogs::Kind::Warning);
+  EXPECT_EQ(dialogs_.texts()[0], QStringLiteral("Wystąpił problem inicjalizacji drukarki domyślnej !\r\n") +
+                                     printer.printerName());
+  EXPECT_TRUE(w.findChild<QTableView*>(QStringLiteral("DBGrid2"))->isEnabled());
+}
+
 TEST_F(ProcopisTest, NameListsPrintThePageShownOnPaperInPdfAndInThePreview) {
   StationSettings askFirst;
   askFirst.setNumber(StationSettings::ChoosePrinter, 1);
