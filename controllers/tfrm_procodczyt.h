@@ -67,7 +67,9 @@ class TFrm_procOdczyt : public QDialog {
   bool canClose() const { return !busy_; }
 
   // "Otwórz....": dump files chosen through the file chooser imported for
-  // the controllers their names give (administrators only).
+  // the controllers their names give (administrators only), oldest first.
+  // A file the store refused stops the run: it and the files after it are
+  // left for a retry, and the store's error is told.
   void importDumpFiles();
   void setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
   // The Otwórz button for a key pressed by the logged user (F10 shows it to
@@ -92,7 +94,8 @@ class TFrm_procOdczyt : public QDialog {
  private:
   struct ImportResult {
     bool imported = false;
-    QString text;  // for the file alone; the summary line otherwise
+    QString text;               // for the file alone; the summary line otherwise
+    bool storeRefused = false;  // the store failed: nothing of the file went in
   };
 
   void progress(int value, int stage);

@@ -18,6 +18,7 @@ namespace controllers {
 namespace {
 
 const QString kBadFile = QStringLiteral("Niewłaściwy format pliku strumienia");
+const QString kKeptForRetry = QStringLiteral("plik zostaje do ponownego dopisania.");
 
 struct WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -43,7 +44,19 @@ void TFrm_procOdczyt::importDumpFiles() {
   QList<ImportResult> results;
   {
     const WaitCursor wait;
-    for (const QString& file : files) results.append(importFile(file));
+    // A file the store refused is stored again whole once the store takes
+    // writes; the files after it wait for that retry, as a controller's
+    // newer samples stored first would shut its older ones out for good.
+    bool refused = false;
+    for (const QString& file : files) {
+      if (refused) {
+        results.append(
+            {false, QStringLiteral("Nie dopisano: zapis poprzedniego pliku się nie udał; ") + kKeptForRetry});
+        continue;
+      }
+      results.append(importFile(file));
+      refused = results.last().storeRefused;
+    }
     reloadProcessTables();
   }
 
@@ -90,8 +103,12 @@ TFrm_procOdczyt::ImportResult TFrm_procOdczyt::importFile(const QString& path) {
   int result = registration::kImportBadDumpFile;
   try {
     result = store::ImportDumpFile(module, this, path, registration::DuplicateRule::MatchByLastProcess, ctx);
-  } catch (const store::StoreError&) {
-    // Rolled back whole: the file can be imported again.
+  } catch (const store::StoreError& e) {
+    // Rolled back whole: the file is good and goes in when imported again.
+    return {false,
+            QStringLiteral("Baza danych odmówiła zapisu: %1. Z pliku %2 nic nie dopisano; ").arg(e.text(), name) +
+                kKeptForRetry,
+            true};
   }
   if (result != 0) return {false, kBadFile};
   module.LogEvent(kImportEvent, 0, *id);

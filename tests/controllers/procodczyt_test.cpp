@@ -383,6 +383,69 @@ TEST_F(ProcodczytImportTest, SeveralFilesInNameOrderWithASummaryOfEach) {
   EXPECT_EQ(importEvents(), QList<int>{ids[0]});
 }
 
+// The store refuses the samples of one controller's processes, as a full
+// disk or an I/O error would refuse them.
+void refuseSamplesOf(store::Database& db, int controller) {
+  db.exec(QStringLiteral("CREATE TRIGGER refuse_samples BEFORE INSERT ON pro_data "
+                         "WHEN (SELECT Id_sterownika FROM pro_main WHERE Lp = NEW.Lp_main) = %1 "
+                         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+              .arg(controller));
+}
+
+TEST_F(ProcodczytImportTest, AFileTheStoreRefusedIsToldAsSuchAndKeptForARetry) {
+  const QString path = file(QStringLiteral("2026-01-01 080000_1_.log"), image);
+  refuseSamplesOf(module->database(), ids[0]);
+  dialogs.script({Dialogs::Answer::Yes});
+  window({path})->importDumpFiles();
+  const QList<ScriptedDialogs::Shown> shown = dialogs.shown();
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown[1].kind, Dialogs::Kind::Error);
+  EXPECT_EQ(shown[1].text, QStringLiteral("Baza danych odmówiła zapisu: database or disk is full. Z pliku "
+                                          "2026-01-01 080000_1_.log nic nie dopisano; plik zostaje do ponownego "
+                                          "dopisania."));
+  EXPECT_EQ(processesOf(ids[0]), 0) << "nothing of the file stays";
+  EXPECT_TRUE(importEvents().isEmpty());
+
+  module->database().exec(QStringLiteral("DROP TRIGGER refuse_samples"));
+  dialogs.clear();
+  dialogs.script({Dialogs::Answer::Yes});
+  window({path})->importDumpFiles();
+  EXPECT_EQ(dialogs.shown().last().text,
+            QStringLiteral("Dopisano dane z pliku 2026-01-01 080000_1_.log (sterownik Komora 1)."));
+  EXPECT_EQ(processesOf(ids[0]), 1);
+}
+
+TEST_F(ProcodczytImportTest, SeveralFilesStopAtTheFirstTheStoreRefused) {
+  sim::Controller& second = addController(QStringLiteral("Komora 2"));
+  const QStringList chosen{file(QStringLiteral("2026-01-01 090000_2_.log"), second.registrationImage()),
+                           file(QStringLiteral("2026-01-01 080000_1_.log"), image),
+                           file(QStringLiteral("2026-01-01 070000_1_.log"), QByteArray(7, 'x'))};
+  refuseSamplesOf(module->database(), ids[0]);
+  dialogs.script({Dialogs::Answer::Yes});
+  window(chosen)->importDumpFiles();
+  const QList<ScriptedDialogs::Shown> shown = dialogs.shown();
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(shown[1].kind, Dialogs::Kind::Warning);
+  EXPECT_EQ(shown[1].text,
+            QStringLiteral("Dopisano 0 z 3 plików.\n\n"
+                           "2026-01-01 070000_1_.log: Niewłaściwy format pliku strumienia\n"
+                           "2026-01-01 080000_1_.log: Baza danych odmówiła zapisu: database or disk is full. Z pliku "
+                           "2026-01-01 080000_1_.log nic nie dopisano; plik zostaje do ponownego dopisania.\n"
+                           "2026-01-01 090000_2_.log: Nie dopisano: zapis poprzedniego pliku się nie udał; plik "
+                           "zostaje do ponownego dopisania."));
+  EXPECT_EQ(processesOf(ids[0]), 0);
+  EXPECT_EQ(processesOf(ids[1]), 0) << "no file after the refused one goes in";
+
+  // Once the store takes writes again, the same choice completes.
+  module->database().exec(QStringLiteral("DROP TRIGGER refuse_samples"));
+  dialogs.clear();
+  dialogs.script({Dialogs::Answer::Yes});
+  window(chosen)->importDumpFiles();
+  EXPECT_TRUE(dialogs.shown().last().text.startsWith(QStringLiteral("Dopisano 2 z 3 plików.")));
+  EXPECT_EQ(processesOf(ids[0]), 1);
+  EXPECT_EQ(processesOf(ids[1]), 1);
+}
+
 TEST_F(ProcodczytImportTest, BelowAdministratorOrNotConfirmedNothingIsImported) {
   const QString path = file(QStringLiteral("2026-01-01 080000_1_.log"), image);
   session.level = shell::kOperator;
