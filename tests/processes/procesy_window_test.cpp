@@ -427,7 +427,8 @@ TEST_F(ProcessListTest, SavingNotesKeepsWhatAnImportStoredWhileTheyWereOpen) {
     EXPECT_TRUE(n.save());
   };
   w.openNotes();
-  QSqlQuery q = dm().database().exec(QStringLiteral("SELECT Uwagi, KoniecDT, AlarmStatus FROM pro_main WHERE Lp = ?"), {p});
+  QSqlQuery q =
+      dm().database().exec(QStringLiteral("SELECT Uwagi, KoniecDT, AlarmStatus FROM pro_main WHERE Lp = ?"), {p});
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.value(0).toString(), QStringLiteral("Partia na eksport"));
   EXPECT_EQ(q.value(1).toString(), QStringLiteral("2024-03-01 11:45:00.000"));
@@ -435,10 +436,9 @@ TEST_F(ProcessListTest, SavingNotesKeepsWhatAnImportStoredWhileTheyWereOpen) {
   EXPECT_EQ(dm().Tab_procmain->text(QStringLiteral("KoniecDT")), QStringLiteral("2024-03-01 11:45:00"));
   // The controller's last process, which the next download compares with,
   // carries the stored row too.
-  EXPECT_EQ(dm().database()
-                .scalar(QStringLiteral("SELECT alarm_status FROM tmp_proc WHERE ID_STEROWNIKA = ?"), {c})
-                .toInt(),
-            9);
+  EXPECT_EQ(
+      dm().database().scalar(QStringLiteral("SELECT alarm_status FROM tmp_proc WHERE ID_STEROWNIKA = ?"), {c}).toInt(),
+      9);
 }
 
 // The CSV as the spreadsheet reads it, without the byte-order mark.

@@ -322,8 +322,8 @@ TEST_F(ProcopisTest, APrinterThatRefusesTheNextPageIsWarnedOfNotTakenForPrinted)
   EXPECT_FALSE(w.printNames(printer));
   ASSERT_EQ(dialogs_.shown().size(), 1);
   EXPECT_EQ(dialogs_.shown()[0].kind, Dialogs::Kind::Warning);
-  EXPECT_EQ(dialogs_.texts()[0], QStringLiteral("Wystąpił problem inicjalizacji drukarki domyślnej !\r\n") +
-                                     printer.printerName());
+  EXPECT_EQ(dialogs_.texts()[0],
+            QStringLiteral("Wystąpił problem inicjalizacji drukarki domyślnej !\r\n") + printer.printerName());
   EXPECT_TRUE(w.findChild<QTableView*>(QStringLiteral("DBGrid2"))->isEnabled());
 }
 

@@ -390,7 +390,8 @@ TEST_F(EngineTest, AnEditPostsOnlyTheFieldsItChangedSoAnotherWritersValuesSurviv
     ds.edit();
     const QVariant groupAtEdit = ds.value(QStringLiteral("Grp"));
     writeFromAnotherConnection(
-        db_, QStringLiteral("UPDATE probe SET Stamp = '2024-03-01 10:00:00.000', Val = 42.5, Grp = 9 WHERE Id = 1"), {});
+        db_, QStringLiteral("UPDATE probe SET Stamp = '2024-03-01 10:00:00.000', Val = 42.5, Grp = 9 WHERE Id = 1"),
+        {});
     c.edit(ds, groupAtEdit);
     ds.post();
     EXPECT_EQ(posted, 1) << "the post's events run whatever it wrote";
