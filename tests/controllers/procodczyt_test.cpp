@@ -304,6 +304,14 @@ class ProcodczytImportTest : public ProcodczytTest {
     return w;
   }
 
+  // The import of `files` confirmed: the boxes it showed.
+  QList<ScriptedDialogs::Shown> importConfirmed(const QStringList& files) {
+    dialogs.clear();
+    dialogs.script({Dialogs::Answer::Yes});
+    window(files)->importDumpFiles();
+    return dialogs.shown();
+  }
+
   QByteArray image;
   QString folder;
   int chooserCalls = 0;
@@ -395,9 +403,7 @@ void refuseSamplesOf(store::Database& db, int controller) {
 TEST_F(ProcodczytImportTest, AFileTheStoreRefusedIsToldAsSuchAndKeptForARetry) {
   const QString path = file(QStringLiteral("2026-01-01 080000_1_.log"), image);
   refuseSamplesOf(module->database(), ids[0]);
-  dialogs.script({Dialogs::Answer::Yes});
-  window({path})->importDumpFiles();
-  const QList<ScriptedDialogs::Shown> shown = dialogs.shown();
+  const QList<ScriptedDialogs::Shown> shown = importConfirmed({path});
   ASSERT_EQ(shown.size(), 2);
   EXPECT_EQ(shown[1].kind, Dialogs::Kind::Error);
   EXPECT_EQ(shown[1].text, QStringLiteral("Baza danych odmówiła zapisu: database or disk is full. Z pliku "
@@ -407,10 +413,7 @@ TEST_F(ProcodczytImportTest, AFileTheStoreRefusedIsToldAsSuchAndKeptForARetry) {
   EXPECT_TRUE(importEvents().isEmpty());
 
   module->database().exec(QStringLiteral("DROP TRIGGER refuse_samples"));
-  dialogs.clear();
-  dialogs.script({Dialogs::Answer::Yes});
-  window({path})->importDumpFiles();
-  EXPECT_EQ(dialogs.shown().last().text,
+  EXPECT_EQ(importConfirmed({path}).last().text,
             QStringLiteral("Dopisano dane z pliku 2026-01-01 080000_1_.log (sterownik Komora 1)."));
   EXPECT_EQ(processesOf(ids[0]), 1);
 }
@@ -421,9 +424,7 @@ TEST_F(ProcodczytImportTest, SeveralFilesStopAtTheFirstTheStoreRefused) {
                            file(QStringLiteral("2026-01-01 080000_1_.log"), image),
                            file(QStringLiteral("2026-01-01 070000_1_.log"), QByteArray(7, 'x'))};
   refuseSamplesOf(module->database(), ids[0]);
-  dialogs.script({Dialogs::Answer::Yes});
-  window(chosen)->importDumpFiles();
-  const QList<ScriptedDialogs::Shown> shown = dialogs.shown();
+  const QList<ScriptedDialogs::Shown> shown = importConfirmed(chosen);
   ASSERT_EQ(shown.size(), 2);
   EXPECT_EQ(shown[1].kind, Dialogs::Kind::Warning);
   EXPECT_EQ(shown[1].text,
@@ -438,10 +439,7 @@ TEST_F(ProcodczytImportTest, SeveralFilesStopAtTheFirstTheStoreRefused) {
 
   // Once the store takes writes again, the same choice completes.
   module->database().exec(QStringLiteral("DROP TRIGGER refuse_samples"));
-  dialogs.clear();
-  dialogs.script({Dialogs::Answer::Yes});
-  window(chosen)->importDumpFiles();
-  EXPECT_TRUE(dialogs.shown().last().text.startsWith(QStringLiteral("Dopisano 2 z 3 plików.")));
+  EXPECT_TRUE(importConfirmed(chosen).last().text.startsWith(QStringLiteral("Dopisano 2 z 3 plików.")));
   EXPECT_EQ(processesOf(ids[0]), 1);
   EXPECT_EQ(processesOf(ids[1]), 1);
 }

@@ -23,6 +23,7 @@
 #include "processes/tfrm_uwagi.h"
 #include "shell/session.h"
 #include "store/engine/datasetmodel.h"
+#include "tests/processes/offlineprinter.h"
 #include "tests/store/storefixture.h"
 #include "tests/support/testdirs.h"
 
@@ -643,21 +644,11 @@ TEST_F(ProcessListTest, ShortListPrintsWhatTheListShowsOrTellsWhyNot) {
   EXPECT_FALSE(QFile::exists(nowhere));
 }
 
-// A printer that goes offline after the first page.
-class OfflineAfterFirstPage : public QPrinter {
- public:
-  explicit OfflineAfterFirstPage(const QString& file) : QPrinter(QPrinter::HighResolution) {
-    setOutputFormat(QPrinter::PdfFormat);
-    setOutputFileName(file);
-  }
-  bool newPage() override { return false; }
-};
-
 TEST_F(ProcessListTest, AShortListThePrinterBrokeOffIsAFailureShown) {
   const int c = addController(QStringLiteral("Wędzarnia 1"));
   for (int i = 0; i < 120; ++i) addProcess(c, at(2024, 2, 1).addMs(i * 3'600'000LL));  // more than a page
   window();
-  OfflineAfterFirstPage printer(dir_.path(QStringLiteral("drukarka.pdf")));
+  processes_testing::OfflineAfterFirstPage printer(dir_.path(QStringLiteral("drukarka.pdf")));
   dialogs_.clear();
   EXPECT_FALSE(processes::printShortList(dm(), printer, QString()));
   ASSERT_EQ(dialogs_.shown().size(), 1);

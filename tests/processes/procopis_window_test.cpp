@@ -15,6 +15,7 @@
 #include "common/postedmessage.h"
 #include "processes/tfrm_procopis.h"
 #include "tests/support/pdftext.h"
+#include "tests/processes/offlineprinter.h"
 #include "tests/store/storefixture.h"
 
 namespace {
@@ -40,6 +41,16 @@ class ProcopisTest : public store_testing::ModuleTest {
     return t.state() == Dataset::State::Insert || t.state() == Dataset::State::Edit;
   }
   static int rows(Dataset& t) { return t.recordCount(); }
+  // Names of programs 1 to `count`: `name` with the number.
+  void addProgramNames(int count, const QString& name) {
+    Dataset& programs = *dm().Tab_procName_prog;
+    for (int n = 1; n <= count; ++n) {
+      programs.append();
+      programs.setValue(QStringLiteral("PROGRAM"), n);
+      programs.setValue(QStringLiteral("Nazwaprocesu"), name.arg(n));
+      programs.post();
+    }
+  }
   // The cases of a table share the data directory: each starts on empty
   // name tables.
   store::TDataModule1& openEmpty(StationSettings settings = {}) {
@@ -295,29 +306,13 @@ class WatchedPrinter : public QPrinter {
   std::function<void()> onNewPage;
 };
 
-// A printer that goes offline after the first page.
-class OfflineAfterFirstPage : public QPrinter {
- public:
-  explicit OfflineAfterFirstPage(const QString& file) : QPrinter(QPrinter::HighResolution) {
-    setOutputFormat(QPrinter::PdfFormat);
-    setOutputFileName(file);
-  }
-  bool newPage() override { return false; }
-};
-
 TEST_F(ProcopisTest, APrinterThatRefusesTheNextPageIsWarnedOfNotTakenForPrinted) {
   openEmpty();
-  Dataset& programs = *dm().Tab_procName_prog;
-  for (int n = 1; n <= 90; ++n) {
-    programs.append();
-    programs.setValue(QStringLiteral("PROGRAM"), n);
-    programs.setValue(QStringLiteral("Nazwaprocesu"), QStringLiteral("Wędzenie nr %1").arg(n));
-    programs.post();
-  }
+  addProgramNames(90, QStringLiteral("Wędzenie nr %1"));
   TFrm_procopis w(dm());
   w.showPage(TFrm_procopis::ByProgramNumber);
   const QString paper = dir_.path(QStringLiteral("drukarka.pdf"));
-  OfflineAfterFirstPage printer(paper);
+  processes_testing::OfflineAfterFirstPage printer(paper);
   dialogs_.clear();
   EXPECT_FALSE(w.printNames(printer));
   ASSERT_EQ(dialogs_.shown().size(), 1);
@@ -332,13 +327,7 @@ TEST_F(ProcopisTest, NameListsPrintThePageShownOnPaperInPdfAndInThePreview) {
   askFirst.setNumber(StationSettings::ChoosePrinter, 1);
   openEmpty(askFirst);
   addName(*dm().Tab_procname, QStringLiteral("40050601"), QStringLiteral("Szynka gotowana – łopatka"));
-  Dataset& programs = *dm().Tab_procName_prog;
-  for (int n = 1; n <= 90; ++n) {
-    programs.append();
-    programs.setValue(QStringLiteral("PROGRAM"), n);
-    programs.setValue(QStringLiteral("Nazwaprocesu"), QStringLiteral("Wędzenie źródlane nr %1").arg(n));
-    programs.post();
-  }
+  addProgramNames(90, QStringLiteral("Wędzenie źródlane nr %1"));
   TFrm_procopis w(dm());
   auto* print = w.findChild<QPushButton*>(QStringLiteral("Button_Drukuj"));
   auto* toPdf = w.findChild<QPushButton*>(QStringLiteral("Button_DoPDF"));

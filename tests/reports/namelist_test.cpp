@@ -92,28 +92,10 @@ TEST_F(NameListTest, LaterPagesRepeatTheColumnHeaderWithoutTheTitle) {
 }
 
 TEST_F(NameListTest, APrinterThatRefusesAPageOrTheJobIsAFailure) {
-  using report_testing::RefusingDevice;
   std::vector<q_WydrukNazwaProc::Row> rows;
   for (int i = 1; i <= 150; ++i) rows.push_back({QString::number(i), QStringLiteral("Nazwa %1").arg(i)});
-  struct Case {
-    const char* what;
-    RefusingDevice::Refuse refuse;
-    bool printed;
-    int pagesStarted;
-  };
-  const Case cases[] = {
-      {"nothing refused", RefusingDevice::Refuse::Nothing, true, 3},
-      {"the second page refused", RefusingDevice::Refuse::SecondPage, false, 1},
-      {"the finished job refused", RefusingDevice::Refuse::End, false, 3},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    RefusingDevice device(k.refuse);
-    q_WydrukNazwaProc list(Kind::ByProgram, QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7)));
-    EXPECT_EQ(list.print(device, rows), k.printed);
-    EXPECT_EQ(device.pagesStarted(), k.pagesStarted);
-    EXPECT_EQ(device.drawnAfterRefusal(), 0) << "nothing is drawn on a page that never started";
-  }
+  q_WydrukNazwaProc list(Kind::ByProgram, QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7)));
+  report_testing::expectRefusalsToFail([&](QPagedPaintDevice& d) { return list.print(d, rows); });
 }
 
 }  // namespace

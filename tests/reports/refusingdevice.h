@@ -1,9 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPaintEngine>
 #include <QPdfWriter>
+#include <functional>
 
 namespace report_testing {
 
@@ -61,5 +64,29 @@ class RefusingDevice : public QPdfWriter {
   int pages_ = 1;
   mutable Engine engine_;
 };
+
+// Prints on a device that refuses nothing, which must take more than one
+// page, and then on devices that refuse its second page or the finished
+// job: each of those must end in a failure, with nothing drawn on a page
+// that never started.
+inline void expectRefusalsToFail(const std::function<bool(QPagedPaintDevice&)>& print) {
+  RefusingDevice whole(RefusingDevice::Refuse::Nothing);
+  ASSERT_TRUE(print(whole));
+  ASSERT_GT(whole.pagesStarted(), 1) << "the printout must need a second page";
+  struct Case {
+    const char* what;
+    RefusingDevice::Refuse refuse;
+    int pagesStarted;
+  };
+  const Case cases[] = {{"the second page refused", RefusingDevice::Refuse::SecondPage, 1},
+                        {"the finished job refused", RefusingDevice::Refuse::End, whole.pagesStarted()}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    RefusingDevice device(k.refuse);
+    EXPECT_FALSE(print(device));
+    EXPECT_EQ(device.pagesStarted(), k.pagesStarted);
+    EXPECT_EQ(device.drawnAfterRefusal(), 0);
+  }
+}
 
 }  // namespace report_testing

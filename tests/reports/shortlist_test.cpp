@@ -166,28 +166,10 @@ TEST_F(ShortListTest, LinesFollowTheTablesFilterAndOrderAndLeaveItsCursor) {
 }
 
 TEST_F(ShortListTest, APrinterThatRefusesAPageOrTheJobIsAFailure) {
-  using report_testing::RefusingDevice;
   const int c = addController(QStringLiteral("K1"));
   addProcesses(150, c);  // three pages
-  struct Case {
-    const char* what;
-    RefusingDevice::Refuse refuse;
-    bool printed;
-    int pagesStarted;
-  };
-  const Case cases[] = {
-      {"nothing refused", RefusingDevice::Refuse::Nothing, true, 3},
-      {"the second page refused", RefusingDevice::Refuse::SecondPage, false, 1},
-      {"the finished job refused", RefusingDevice::Refuse::End, false, 3},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    RefusingDevice device(k.refuse);
-    ShortList list({}, printedAt());
-    EXPECT_EQ(list.print(device, *dm().Tab_procmain), k.printed);
-    EXPECT_EQ(device.pagesStarted(), k.pagesStarted);
-    EXPECT_EQ(device.drawnAfterRefusal(), 0) << "nothing is drawn on a page that never started";
-  }
+  ShortList list({}, printedAt());
+  report_testing::expectRefusalsToFail([&](QPagedPaintDevice& d) { return list.print(d, *dm().Tab_procmain); });
 }
 
 TEST_F(ShortListTest, AFileThatCannotBeWrittenIsReportedAndLeftAlone) {

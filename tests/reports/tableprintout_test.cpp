@@ -205,28 +205,13 @@ TEST_F(TablePrintoutPdfTest, ProcessWithoutSamplesPrintsNothing) {
 }
 
 TEST_F(TablePrintoutPdfTest, APrinterThatRefusesAPageOrTheJobIsAFailure) {
-  using report_testing::RefusingDevice;
   const int c = addController(QStringLiteral("K1"));
   const qint64 p = addProcess(c, at(2024, 3, 1, 6, 0));
   addSamples(p, at(2024, 3, 1, 6, 0), 150);
   makeCurrent(p);
-  struct Case {
-    const char* what;
-    RefusingDevice::Refuse refuse;
-    QR_WYDRUK_TAB::Outcome outcome;
-  };
-  const Case cases[] = {
-      {"nothing refused", RefusingDevice::Refuse::Nothing, QR_WYDRUK_TAB::Outcome::Printed},
-      {"the second page refused", RefusingDevice::Refuse::SecondPage, QR_WYDRUK_TAB::Outcome::DeviceFailed},
-      {"the finished job refused", RefusingDevice::Refuse::End, QR_WYDRUK_TAB::Outcome::DeviceFailed},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    RefusingDevice device(k.refuse);
-    EXPECT_EQ(reports::printProcessTable(dm(), device, {}, kPrinted), k.outcome);
-    EXPECT_EQ(device.pagesStarted() > 1, k.refuse != RefusingDevice::Refuse::SecondPage);
-    EXPECT_EQ(device.drawnAfterRefusal(), 0) << "nothing is drawn on a page that never started";
-  }
+  report_testing::expectRefusalsToFail([&](QPagedPaintDevice& d) {
+    return reports::printProcessTable(dm(), d, {}, kPrinted) == QR_WYDRUK_TAB::Outcome::Printed;
+  });
 }
 
 }  // namespace
