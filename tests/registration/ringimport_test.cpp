@@ -406,14 +406,25 @@ TEST(RingImport, AnAlarmWhilePausedAfterTheRingWasClearedIsStillStored) {
 
 TEST(RingImport, AHeaderWithoutItsCycleRecordOpensNothing) {
   // Protocol 1 reads only some blocks: a header at the end of one whose
-  // cycle record lies in the next, not read, wholly or but for its first word.
-  for (const int cut : {0, 1}) {
-    SCOPED_TRACE(cut);
+  // cycle record lies in the next, not read, wholly or but for its first
+  // word. Or no cycle record was ever there: the start event follows.
+  struct Case {
+    const char* name;
+    bool written;
+    int wordsKept;
+  };
+  for (const Case c :
+       {Case{"not read", true, 0}, Case{"cut after its first word", true, 1}, Case{"absent", false, 0}}) {
+    SCOPED_TRACE(c.name);
     RingWriter w;
     w.header(9, "11111111");
-    const int cycleAt = w.at;
-    w.cycle(at(7, 0));
-    for (int i = 4 * (cycleAt + cut); i < 4 * (cycleAt + 4); ++i) w.image[i] = 0;
+    if (c.written) {
+      const int cycleAt = w.at;
+      w.cycle(at(7, 0));
+      for (int i = 4 * (cycleAt + c.wordsKept); i < 4 * (cycleAt + 4); ++i) w.image[i] = 0;
+    } else {
+      w.event(1);
+    }
     for (int i = 0; i < 5; ++i) w.sample(40, 20, 60);
     w.at += 8;
     process(w, 17, at(8, 0), 2);
@@ -423,18 +434,6 @@ TEST(RingImport, AHeaderWithoutItsCycleRecordOpensNothing) {
     EXPECT_EQ(sink.processes[0].row.sequence, 17);
     EXPECT_EQ(times(sink.samples), (QStringList{"08:00:00", "08:01:00"}));
   }
-  // No cycle record at all where it belongs: the header overwritten but for
-  // itself, the start event and samples of another process after it.
-  RingWriter w;
-  w.header(9, "11111111");
-  w.event(1);
-  for (int i = 0; i < 5; ++i) w.sample(40, 20, 60);
-  w.at += 8;
-  process(w, 17, at(8, 0), 2);
-  MemorySink sink;
-  ASSERT_EQ(importWith(sink, w.image), 0);
-  ASSERT_EQ(sink.processes.size(), 1);
-  EXPECT_EQ(sink.processes[0].row.sequence, 17);
 }
 
 // A controller whose clock was set wrong still recorded a real process: its
