@@ -7,7 +7,9 @@
 #include <set>
 #include <system_error>
 
+#include "store/backup/fspath.h"
 #include "store/backup/snapshot.h"
+#include "store/backup/workfolder.h"
 #include "store/engine/database.h"
 
 namespace store::backup {
@@ -15,9 +17,6 @@ namespace store::backup {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path toPath(const QString& s) { return fs::path(QFile::encodeName(s).toStdString()); }
-QString fromPath(const fs::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.native())); }
 
 // The path with links and dots resolved as far as it exists, so that two
 // spellings of one folder compare equal.
@@ -35,8 +34,27 @@ bool within(const fs::path& inner, const fs::path& outer) {
 
 class TreeCopier {
  public:
-  TreeCopier(std::set<fs::path> excluded, const FolderCopy& job, QStringList& errors)
-      : excluded_(std::move(excluded)), job_(job), errors_(errors) {}
+  // `excluded` are left out with all they hold; of `backup`'s own entries
+  // the copies are left out, wherever it lies.
+  TreeCopier(std::set<fs::path> excluded, fs::path backup, const FolderCopy& job, QStringList& errors)
+      : excluded_(std::move(excluded)), backup_(std::move(backup)), job_(job), errors_(errors) {}
+
+  bool skips(const fs::path& path) const {
+    return excluded_.count(path) || (path.parent_path() == backup_ && isCopyName(fromPath(path.filename())));
+  }
+
+  // Whether copying `root` reaches `path`: it lies below it, and nothing on
+  // the way there is left out.
+  bool reaches(const fs::path& root, const fs::path& path) const {
+    if (!within(path, root)) return false;
+    fs::path at = root;
+    for (const fs::path& part : path.lexically_relative(root)) {
+      if (part == ".") break;
+      at /= part;
+      if (skips(at)) return false;
+    }
+    return true;
+  }
 
   // `from` is canonical; the paths below it are made by appending names
   // and never by following a link, so they stay canonical.
@@ -55,7 +73,7 @@ class TreeCopier {
 
   void copyEntry(const fs::directory_entry& entry, const fs::path& to) {
     const fs::path source = entry.path();
-    if (excluded_.count(source)) return;
+    if (skips(source)) return;
     const fs::path target = to / source.filename();
     std::error_code ec;
     const fs::file_status status = entry.symlink_status(ec);
@@ -83,25 +101,10 @@ class TreeCopier {
   }
 
   std::set<fs::path> excluded_;
+  fs::path backup_;
   const FolderCopy& job_;
   QStringList& errors_;
 };
-
-// Creates the first free "name", "name (2)", ... in `directory`; the
-// creation itself decides, so two copies started together cannot share it.
-QString makeFreeFolder(const QString& directory, const QString& name, QString* error) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const QString path = QDir(directory).filePath(freeName(directory, name));
-    std::error_code ec;
-    if (fs::create_directory(toPath(path), ec)) return path;
-    if (ec) {
-      *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(ec.message()));
-      return {};
-    }
-  }
-  *error = QStringLiteral("Brak wolnej nazwy dla %1 w %2").arg(name, directory);
-  return {};
-}
 
 QString folderName(const fs::path& p, const char* fallback) {
   const QString name = fromPath(p.filename());
@@ -146,45 +149,54 @@ CopyResult copyProgramAndData(const FolderCopy& job) {
     result.errors.append(QStringLiteral("%1: %2").arg(job.backupDir, QString::fromLocal8Bit(ec.message())));
     return result;
   }
+  WorkFolder work;
   QString error;
-  result.target = makeFreeFolder(job.backupDir, job.date, &error);
-  if (result.target.isEmpty()) {
+  if (!work.create(job.backupDir, job.date, &error)) {
     result.errors.append(error);
     return result;
   }
 
   const fs::path startup = canonical(job.startupDir);
   const fs::path backup = canonical(job.backupDir);
-  const fs::path target = canonical(result.target);
-  std::set<fs::path> excluded{target};
-  if (backup != startup && within(backup, startup)) excluded.insert(backup);
   fs::path data;
-  if (!job.dataDir.isEmpty()) {
-    data = canonical(job.dataDir);
+  if (!job.dataDir.isEmpty()) data = canonical(job.dataDir);
+  std::set<fs::path> excluded{canonical(work.path())};
+  // A backup folder inside the folders copied stays out of the copy whole;
+  // when it is one of them, only the copies in it stay out.
+  if (backup != startup && backup != data) excluded.insert(backup);
+  if (!data.empty()) {
     const fs::path live = data / Database::kFileName;
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) excluded.insert(fs::path(live.native() + suffix));
   }
 
-  TreeCopier copier(excluded, job, result.errors);
+  TreeCopier copier(excluded, backup, job, result.errors);
   if (job.startingPart) job.startingPart(FolderCopy::Part::Program);
   const fs::path programCopy =
-      toPath(QDir(result.target).filePath(freeName(result.target, folderName(startup, "program"))));
+      toPath(QDir(work.path()).filePath(freeName(work.path(), folderName(startup, "program"))));
   copier.copy(startup, programCopy);
 
   if (!data.empty()) {
     if (job.startingPart) job.startingPart(FolderCopy::Part::Data);
     fs::path dataCopy;
-    if (within(data, startup)) {
+    if (copier.reaches(startup, data)) {
       // Already copied with the program's folder, in its place there.
       dataCopy = programCopy / data.lexically_relative(startup);
       fs::create_directories(dataCopy, ec);
     } else {
-      dataCopy = toPath(QDir(result.target).filePath(freeName(result.target, folderName(data, "dane"))));
+      dataCopy = toPath(QDir(work.path()).filePath(freeName(work.path(), folderName(data, "dane"))));
       copier.copy(data, dataCopy);
     }
     if (!snapshotDatabase(fromPath(data), fromPath(dataCopy / Database::kFileName), &error))
       result.errors.append(error);
   }
+
+  // Only a whole copy takes the day's name; the rest of a failed one goes,
+  // so that the day has no copy and the next start makes it.
+  if (result.errors.isEmpty()) {
+    result.target = work.finish(&error);
+    if (result.target.isEmpty()) result.errors.append(error);
+  }
+  if (!result.errors.isEmpty() && !work.discard(&error)) result.errors.append(error);
   result.ok = result.errors.isEmpty();
   return result;
 }

@@ -32,7 +32,7 @@ struct FolderCopy {
 
 struct CopyResult {
   bool ok = false;
-  QString target;  // the day's folder
+  QString target;  // the day's folder; empty when the copy failed
   QStringList errors;
 };
 
@@ -41,10 +41,15 @@ struct CopyResult {
 // copied in its place there), target being backupDir/date or the free name
 // next to it. The live database and its -wal, -shm and -journal files are
 // never copied as files: the database goes through snapshotDatabase. The
-// backup folder is not copied into itself when it lies inside the start-up
-// folder. Symbolic links are copied as links; pipes, sockets and devices
-// are left out. A file that cannot be copied is reported and the rest is
-// still copied.
+// backup folder is never copied into a copy: when it lies inside the
+// start-up or the data folder it is left out whole, and when it is one of
+// them the copies in it are left out (see isCopyName), so that no day's
+// copy holds the ones before it. Symbolic links are copied as links; pipes,
+// sockets and devices are left out. A file that cannot be copied is
+// reported and the rest is still copied, but the copy is then removed:
+// target gets the day's name only when everything is in it (see
+// WorkFolder), and a copy that failed leaves nothing that counts as the
+// day's copy.
 CopyResult copyProgramAndData(const FolderCopy& job);
 
 }  // namespace store::backup
