@@ -296,6 +296,8 @@ TEST_F(WorkerTest, AWorkerThatWaitsTooLongForTheLinkIsRefused) {
     ~WaitRestored() { ControllerLink::instance().gate.waitMs = TransactionGate::kDefaultWaitMs; }
   } restored;
   link.gate.waitMs = 50;
+  // The worker writes the link's protocol while it holds the link.
+  const int protocol = link.protocol;
   QSemaphore started, go;
   registerThreadCommand(kTestCommand, {[&](CommandContext& ctx) {
                                          started.release();
@@ -312,7 +314,7 @@ TEST_F(WorkerTest, AWorkerThatWaitsTooLongForTheLinkIsRefused) {
     if (m.message == msg::Completion) refused = m.lParam;
   });
   bool otherEnded = false;
-  auto* second = new TWatekRs(true, &other, 0, command::CurrentState, 1, 4, 9600, link.protocol);
+  auto* second = new TWatekRs(true, &other, 0, command::CurrentState, 1, 4, 9600, protocol);
   second->setOnTerminate([&otherEnded] { otherEnded = true; });
   second->start();
   QElapsedTimer guard;
