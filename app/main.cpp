@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTextStream>
 
+#include "app/soakoperator.h"
 #include "common/dialogs.h"
 #include "platform/singleinstance.h"
 #include "shell/messageboxdialogs.h"
@@ -66,7 +67,9 @@ int main(int argc, char** argv) {
   }
 
   shell::MessageBoxDialogs dialogs;
-  ScopedDialogs installed(&dialogs);
+  // KWZ_SOAK_OPERATOR: the station soak's stand-in answers the boxes and acts.
+  const std::unique_ptr<app::SoakOperator> soakOperator = app::SoakOperator::fromEnvironment();
+  ScopedDialogs installed(soakOperator ? soakOperator->dialogs() : &dialogs);
 
   shell::Session session;
   shell::WindowRegistry windows;
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
   // are written. (Before, there is nothing to close: SIGTERM ends the start
   // and the next start sees the bad end.)
   shell::SessionEnd sessionEnd(session);
+  if (soakOperator && startup.mainWindow()) soakOperator->start(windows, session, startup.mainWindow());
   int exitCode = 0;
   if (const QString file = qEnvironmentVariable("KWZ_SCREENSHOT"); !file.isEmpty() && startup.mainWindow()) {
     shell::scheduleScreenshot(startup.mainWindow(), file, screenshotDelayMs(),
