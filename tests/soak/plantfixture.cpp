@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -118,15 +117,7 @@ std::shared_ptr<bool> PlantFixture::pressInterruptWhen(std::function<bool()> due
 }
 
 void PlantFixture::keepFiles(const QString& target) const {
-  const QDir from(dir.path());
-  QDirIterator it(from.path(), QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    const QString to = QDir(target).filePath(from.relativeFilePath(file));
-    QDir().mkpath(QFileInfo(to).path());
-    QFile::remove(to);
-    QFile::copy(file, to);
-  }
+  testing_support::copyFiles(dir.path(), target);
 }
 
 }  // namespace soak

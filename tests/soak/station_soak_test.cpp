@@ -25,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
@@ -665,15 +664,7 @@ void StationSoak::report(const std::vector<soak::UnitComparison>& results) {
 }
 
 void StationSoak::keep(const QString& target) const {
-  const QDir from(dir.path());
-  QDirIterator it(from.path(), QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString file = it.next();
-    const QString to = QDir(target).filePath(from.relativeFilePath(file));
-    QDir().mkpath(QFileInfo(to).path());
-    QFile::remove(to);
-    QFile::copy(file, to);
-  }
+  testing_support::copyFiles(dir.path(), target);
 }
 
 TEST_F(StationSoak, TheStationStoresWhatThePlantRecordedThroughNightsFaultsAndPowerCuts) {

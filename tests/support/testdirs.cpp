@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 namespace testing_support {
 
@@ -22,6 +25,18 @@ void writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
   ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+void copyFiles(const QString& from, const QString& to) {
+  const QDir source(from);
+  QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString target = QDir(to).filePath(source.relativeFilePath(file));
+    QDir().mkpath(QFileInfo(target).path());
+    QFile::remove(target);
+    QFile::copy(file, target);
+  }
 }
 
 QString binary(const QString& relativePath) { return QStringLiteral(KWZ_BIN_DIR) + QLatin1Char('/') + relativePath; }
