@@ -25,6 +25,13 @@ namespace {
 constexpr const char* kOperatorLog = "soak-operator.log";
 constexpr const char* kOutputLog = "wkwz-output.log";
 
+// A program of this build, or of KWZ_STATION_BIN_DIR: a long run by hand
+// keeps its own copies, so a rebuild meanwhile does not pull them away.
+QString program(const QString& relativePath) {
+  const QString dir = qEnvironmentVariable("KWZ_STATION_BIN_DIR");
+  return dir.isEmpty() ? testing_support::binary(relativePath) : dir + QLatin1Char('/') + relativePath;
+}
+
 }  // namespace
 
 Station::Station(const QString& root) : root_(root), folder_(QDir(root).filePath(QStringLiteral("station"))) {
@@ -59,7 +66,7 @@ Run runKwz(const QProcessEnvironment& env, const QString& folder, const QStringL
   QProcess p;
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(folder);
-  p.start(testing_support::binary(QStringLiteral("cli/kwz")), args);
+  p.start(program(QStringLiteral("cli/kwz")), args);
   if (!p.waitForStarted() || !p.waitForFinished(60000)) {
     p.kill();
     p.waitForFinished();
@@ -144,7 +151,7 @@ QString Station::start(int session, unsigned operatorSeed, const QString& operat
   wkwz_.setStandardOutputFile(output, QIODevice::Append);
   wkwz_.setStandardErrorFile(output, QIODevice::Append);
   wkwz_.setStandardInputFile(QProcess::nullDevice());
-  wkwz_.start(testing_support::binary(QStringLiteral("app/wkwz")), {QStringLiteral("/AUTOSTART")});
+  wkwz_.start(program(QStringLiteral("app/wkwz")), {QStringLiteral("/AUTOSTART")});
   if (!wkwz_.waitForStarted(10000)) return QStringLiteral("wkwz did not start: ") + wkwz_.errorString();
   return {};
 }

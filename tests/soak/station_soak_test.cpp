@@ -19,7 +19,9 @@
 // normal way, a hanging program), a few minutes. KWZ_STATION_HOURS=H runs H
 // hours of plant time at KWZ_STATION_SPEEDUP (60 unless set: a week, 168 h,
 // takes 168 minutes). KWZ_STATION_SEED repeats a run; KWZ_STATION_KEEP=DIR
-// keeps the station folder. scripts/station-soak.sh runs a long one by hand.
+// keeps the station folder; KWZ_STATION_BIN_DIR=DIR takes wkwz and kwz from
+// DIR/app and DIR/cli instead of this build. scripts/station-soak.sh runs a
+// long one by hand.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -472,8 +474,11 @@ void StationSoak::collectOrphans() {
 }
 
 void StationSoak::endSession(Night& night) {
+  if (!station->running()) {
+    night.howItEnded = QStringLiteral("wkwz had ended by itself");
+    return;
+  }
   night.howItEnded = endText(night.end);
-  if (!station->running()) return;
   switch (night.end) {
     case SessionEnd::CutDuringDownload: {
       // A chamber's process ends, so that the monitor has a download to start.
@@ -607,6 +612,7 @@ void StationSoak::report(const std::vector<soak::UnitComparison>& results) {
     else
       verdict = QStringLiteral("NOT AS PLANNED: ") + n.wrong.join(QStringLiteral("; "));
     QString details;
+    if (!n.checked) details = QStringLiteral("no verdict");
     if (n.checked) {
       if (n.copy.found) details += QStringLiteral(" copy %1, integrity %2;").arg(n.copy.folder, n.copy.integrity);
       if (n.failureTold) details += QStringLiteral(" failure told;");
@@ -663,9 +669,7 @@ void StationSoak::report(const std::vector<soak::UnitComparison>& results) {
   std::cout << std::flush;
 }
 
-void StationSoak::keep(const QString& target) const {
-  testing_support::copyFiles(dir.path(), target);
-}
+void StationSoak::keep(const QString& target) const { testing_support::copyFiles(dir.path(), target); }
 
 TEST_F(StationSoak, TheStationStoresWhatThePlantRecordedThroughNightsFaultsAndPowerCuts) {
   const int hours = envInt("KWZ_STATION_HOURS", 0);
