@@ -54,7 +54,10 @@ bool AutoReadDecision(const kwzlink::CurrentStateRecord& fresh, kwzlink::Current
 
 void RememberTdzDownload(TdzDownloadMemory& tdz, const kwzlink::CurrentStateRecord& fresh) {
   tdz.writePage = fresh.writePos;
-  tdz.ranSince = false;
+  // A process still running when its write page is read goes on writing on
+  // that page: its last samples and its end come with one more download
+  // once it has ended, even if no read sees it running again before that.
+  tdz.ranSince = fresh.running;
 }
 
 void ForgetAutoReadMemory(kwzlink::CurrentStateRecord& stored) {

@@ -119,6 +119,28 @@ TEST(AutoReadDecisionTest, ATdz6000OnePageBehindIsFetchedOnlyForSomethingNew) {
   }
 }
 
+// A download started while the process runs reads the write page half
+// full; the process ends before the monitor reads the chamber again. Its
+// last samples and its end are fetched by one more download, and then no
+// more.
+TEST(AutoReadDecisionTest, ATdz6000ProcessThatEndsDuringItsDownloadIsFetchedOnceMore) {
+  const DateTime now = DateTime::fromParts(2024, 3, 1, 12, 0).value();
+  CurrentStateRecord fresh;
+  fresh.typeText = kTdz;
+  fresh.running = true;
+  fresh.writePos = 12;
+  fresh.readPos = 10;
+  CurrentStateRecord stored;
+  controllers::TdzDownloadMemory tdz;
+  ASSERT_TRUE(AutoReadDecision(fresh, stored, now, tdz));
+  controllers::RememberTdzDownload(tdz, fresh);
+  fresh.readPos = 11;  // where the download leaves it
+  fresh.running = false;
+  EXPECT_TRUE(AutoReadDecision(fresh, stored, now, tdz)) << "the end of the process is left in the controller";
+  controllers::RememberTdzDownload(tdz, fresh);
+  EXPECT_FALSE(AutoReadDecision(fresh, stored, now, tdz));
+}
+
 class MonitorAutoReadTest : public controllers_testing::MonitorTest {
  protected:
   // Ticks (one a poll) in which the controller was asked for its buffer.
