@@ -68,6 +68,21 @@ constexpr qint64 kDownloadWaitMs = 15'000;
 // The last downloads: the stored rows stand still this long, or equal the truth.
 constexpr qint64 kSettleQuietMs = 75'000;
 
+// What the stand-in operator must have done for a run to mean anything.
+const char* const kOperatorActions[] = {"monitor closed and opened again", "Transmisja", "connection test",
+                                        "notes saved"};
+
+bool operatorDid(const QList<OperatorLine>& said, const char* act) {
+  return std::any_of(said.begin(), said.end(), [act](const OperatorLine& l) {
+    return l.tag == QLatin1String("action") && l.text.startsWith(QLatin1String(act));
+  });
+}
+
+bool operatorDidAll(const QList<OperatorLine>& said) {
+  return std::all_of(std::begin(kOperatorActions), std::end(kOperatorActions),
+                     [&said](const char* act) { return operatorDid(said, act); });
+}
+
 enum class NightKind { GoodCopy, CopyError, ProgramFails, ProgramHangs };
 enum class SessionEnd { CutDuringDownload, CutAtRandom, CutDuringBackup, NormalStop, Final };
 
@@ -543,7 +558,10 @@ void StationSoak::finalDownloads() {
   quiet.start();
   const qint64 capMs = shortForm ? 150'000 : 600'000;
   qint64 last = -2;
-  while (settle.elapsed() < capMs && quiet.elapsed() < kSettleQuietMs) {
+  // A short run may end before the stand-in operator's turns came round to
+  // every kind of action (the monitor is reopened only after the backup
+  // minute): the last session goes on until it has, within the cap.
+  while (settle.elapsed() < capMs && (quiet.elapsed() < kSettleQuietMs || !operatorDidAll(said))) {
     if (!live(10'000)) break;
     bool clean = true;
     try {
@@ -551,7 +569,7 @@ void StationSoak::finalDownloads() {
     } catch (const store::StoreError&) {
       clean = false;
     }
-    if (clean) break;
+    if (clean && operatorDidAll(said)) break;
     const qint64 now = station->storedSamples();
     if (now != last) quiet.restart();
     last = now;
@@ -791,10 +809,6 @@ TEST_F(StationSoak, TheStationStoresWhatThePlantRecordedThroughNightsFaultsAndPo
   for (const auto& [what, n] : done)
     if (what.startsWith(QLatin1String("fault "))) faults += n;
   EXPECT_GT(faults, 0) << "no link fault injected";
-  for (const char* act : {"monitor closed and opened again", "Transmisja", "connection test", "notes saved"}) {
-    const bool met = std::any_of(said.begin(), said.end(), [act](const OperatorLine& l) {
-      return l.tag == QLatin1String("action") && l.text.startsWith(QLatin1String(act));
-    });
-    EXPECT_TRUE(met) << "the stand-in operator never did: " << act;
-  }
+  for (const char* act : kOperatorActions)
+    EXPECT_TRUE(operatorDid(said, act)) << "the stand-in operator never did: " << act;
 }
