@@ -6,11 +6,19 @@
 # differences. Builds into ./build as scripts/test.sh does (KWZ_BUILD_DIR
 # chooses another build directory); KWZ_SOAK_KEEP=DIR keeps the database
 # and dump files the run left.
+#   --station  the station soak instead (scripts/station-soak.sh says more)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+name="Soak" script=scripts/soak.sh target=soak_tests binary=tests/soak/soak_tests env=KWZ_SOAK
+extra=()
+if [ "${1:-}" = "--station" ]; then
+  shift
+  name="Station soak" script=scripts/station-soak.sh target=station_soak_tests
+  binary=tests/soak/station_soak_tests env=KWZ_STATION extra=(wkwz kwz)
+fi
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "usage: scripts/soak.sh HOURS [SEED]" >&2
+  echo "usage: $script HOURS [SEED]" >&2
   exit 2
 fi
 hours=$1
@@ -24,7 +32,7 @@ if [ ! -f "$build/build.ninja" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   fi
 fi
-cmake --build "$build" -j "$(nproc)" --target soak_tests
+cmake --build "$build" -j "$(nproc)" --target "$target" ${extra[@]+"${extra[@]}"}
 
-echo "Soak of $hours h, seed $seed: KWZ_SOAK_HOURS=$hours KWZ_SOAK_SEED=$seed $build/tests/soak/soak_tests"
-KWZ_SOAK_HOURS=$hours KWZ_SOAK_SEED=$seed "$build/tests/soak/soak_tests" --gtest_color=no
+echo "$name of $hours h, seed $seed: ${env}_HOURS=$hours ${env}_SEED=$seed $build/$binary"
+env "${env}_HOURS=$hours" "${env}_SEED=$seed" "$build/$binary" --gtest_color=no

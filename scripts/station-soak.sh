@@ -11,25 +11,4 @@
 # night went. Builds into ./build as scripts/test.sh does (KWZ_BUILD_DIR
 # chooses another build directory); KWZ_STATION_KEEP=DIR keeps the station
 # folder, the backups and the logs the run left.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "usage: scripts/station-soak.sh HOURS [SEED]" >&2
-  exit 2
-fi
-hours=$1
-seed=${2:-$(od -An -N3 -tu4 /dev/urandom | tr -d ' ')}
-
-build=${KWZ_BUILD_DIR:-build}
-if [ ! -f "$build/build.ninja" ]; then
-  if [ "$build" = build ]; then
-    bash scripts/setup.sh
-  else
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  fi
-fi
-cmake --build "$build" -j "$(nproc)" --target station_soak_tests wkwz kwz
-
-echo "Station soak of $hours h, seed $seed: KWZ_STATION_HOURS=$hours KWZ_STATION_SEED=$seed $build/tests/soak/station_soak_tests"
-KWZ_STATION_HOURS=$hours KWZ_STATION_SEED=$seed "$build/tests/soak/station_soak_tests" --gtest_color=no
+exec bash "$(dirname "$0")/soak.sh" --station "$@"
