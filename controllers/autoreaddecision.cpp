@@ -1,5 +1,6 @@
 #include "controllers/autoreaddecision.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "link/registrationbuffer.h"
@@ -11,6 +12,10 @@ namespace {
 constexpr std::int64_t kSteadyMs = 60'000;      // the pvx084r count must stand still this long
 constexpr std::int32_t kTdzMaxPages = 300;      // a tdz6000 farther behind is not fetched by itself
 constexpr std::int32_t kRunningBacklog = 5000;  // bytes that justify a download during a process
+// A gap in a tdz6000's reads counts as lost sight when it is this long and
+// more than twice the usual round: an ordinary slow round, or a download of
+// the controller itself, never fetches its write page again and again.
+constexpr std::int64_t kBlindFloorMs = 30'000;
 
 bool isTdz(const kwzlink::CurrentStateRecord& r) { return r.typeText == QStringLiteral("tdz6000"); }
 bool isPvx084r(const kwzlink::CurrentStateRecord& r) { return r.typeText == QStringLiteral("TYP: pvx084r"); }
@@ -50,6 +55,25 @@ bool AutoReadDecision(const kwzlink::CurrentStateRecord& fresh, kwzlink::Current
   }
   const std::int64_t e = std::llabs(static_cast<std::int64_t>(w) - r);
   return fresh.running ? e > kRunningBacklog : e > 0;
+}
+
+void NoteTdzRead(TdzDownloadMemory& tdz, const kwzlink::CurrentStateRecord& fresh, DateTime now) {
+  if (fresh.result != 0 || !isTdz(fresh)) return;
+  if (!tdz.lastRead.isZero()) {
+    const std::int64_t gap = now.ms() - tdz.lastRead.ms();
+    if (gap > std::max(kBlindFloorMs, 2 * tdz.roundMs))
+      tdz.ranSince = true;
+    else if (gap >= 0)
+      tdz.roundMs = gap;
+  }
+  tdz.lastRead = now;
+  if (fresh.running) tdz.ranSince = true;
+}
+
+void TdzOutOfSight(TdzDownloadMemory& tdz) {
+  // Nothing to fetch once more before a first download: that one reads it all.
+  if (tdz.writePage >= 0) tdz.ranSince = true;
+  tdz.lastRead = {};
 }
 
 void RememberTdzDownload(TdzDownloadMemory& tdz, const kwzlink::CurrentStateRecord& fresh) {

@@ -216,6 +216,7 @@ void TFrm_monitor::prepare() {
   if (session_.dataModule) {
     try {
       slots_.rebuild(*session_.dataModule);
+      for (int i = 1; i <= slots_.count(); ++i) TdzOutOfSight(slots_.at(i).tdzDownload);
       store::Dataset& table = *session_.dataModule->Tab_logger;
       if (!table.active()) table.open();
       table.first();
@@ -342,6 +343,7 @@ void TFrm_monitor::complete(int id) {
     s.stored.savedBlockCount = savedBlockCount;
     // Every controller read, on the page shown or not: its on-line
     // process is written while it runs and forgotten once it stands.
+    NoteTdzRead(s.tdzDownload, shared, now);
     if (s.stored.result == 0) {
       if (s.stored.running) {
         sampleOnline(s, now);

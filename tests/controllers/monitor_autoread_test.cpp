@@ -110,7 +110,9 @@ TEST(AutoReadDecisionTest, ATdz6000OnePageBehindIsFetchedOnlyForSomethingNew) {
     fresh.writePos = k.w;
     fresh.readPos = k.r;
     CurrentStateRecord stored;
-    controllers::TdzDownloadMemory tdz{k.memoryPage, k.ranSince};
+    controllers::TdzDownloadMemory tdz;
+    tdz.writePage = k.memoryPage;
+    tdz.ranSince = k.ranSince;
     EXPECT_EQ(AutoReadDecision(fresh, stored, now, tdz), k.download);
     EXPECT_EQ(tdz.ranSince, k.ranSinceOut);
     controllers::RememberTdzDownload(tdz, fresh);
@@ -139,6 +141,60 @@ TEST(AutoReadDecisionTest, ATdz6000ProcessThatEndsDuringItsDownloadIsFetchedOnce
   EXPECT_TRUE(AutoReadDecision(fresh, stored, now, tdz)) << "the end of the process is left in the controller";
   controllers::RememberTdzDownload(tdz, fresh);
   EXPECT_FALSE(AutoReadDecision(fresh, stored, now, tdz));
+}
+
+// The chamber stands idle one page behind, its write page taken by the last
+// download. The controller does not say where on that page it writes, so a
+// process that started and ended there unseen is fetched only because the
+// monitor knows it lost sight of the chamber: a gap in the reads well beyond
+// a round, or a closed monitor. Each such loss fetches the page once.
+TEST(AutoReadDecisionTest, ATdz6000OutOfSightHasItsWritePageFetchedOnceMore) {
+  DateTime now = DateTime::fromParts(2024, 3, 1, 12, 0).value();
+  CurrentStateRecord fresh;
+  fresh.typeText = kTdz;
+  fresh.writePos = 11;
+  fresh.readPos = 10;
+  CurrentStateRecord stored;
+  controllers::TdzDownloadMemory tdz;
+  tdz.writePage = 11;
+  // A read `afterMs` after the one before; true when it starts a download.
+  const auto readAfter = [&](std::int64_t afterMs) {
+    now = now.addMs(afterMs);
+    controllers::NoteTdzRead(tdz, fresh, now);
+    const bool download = AutoReadDecision(fresh, stored, now, tdz);
+    if (download) controllers::RememberTdzDownload(tdz, fresh);
+    return download;
+  };
+  const struct Step {
+    const char* what;
+    std::int64_t afterMs;
+    bool download;
+  } steps[] = {
+      {"first read", 0, false},
+      {"a round of 7 s", 7 * kSecond, false},
+      {"a slow round of 25 s, under the floor", 25 * kSecond, false},
+      {"reads stood for 55 s, over twice the round", 55 * kSecond, true},
+      {"the next round", 7 * kSecond, false},
+      {"rounds grow to 30 s (many controllers)", 30 * kSecond, false},
+      {"45 s: under twice the round", 45 * kSecond, false},
+      {"91 s: over twice the round of 45 s", 91 * kSecond, true},
+      {"and then not again", 30 * kSecond, false},
+  };
+  for (const Step& k : steps) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(readAfter(k.afterMs), k.download);
+  }
+  controllers::TdzOutOfSight(tdz);
+  EXPECT_TRUE(readAfter(2 * kSecond)) << "the monitor was closed";
+  EXPECT_FALSE(readAfter(2 * kSecond));
+
+  controllers::TdzDownloadMemory never;
+  controllers::TdzOutOfSight(never);
+  EXPECT_FALSE(never.ranSince) << "nothing downloaded yet: the first download reads it all anyway";
+
+  fresh.result = 1;  // a failed read is no look at the controller
+  controllers::NoteTdzRead(tdz, fresh, now.addMs(3'600'000));
+  EXPECT_EQ(tdz.lastRead, now);
 }
 
 class MonitorAutoReadTest : public controllers_testing::MonitorTest {
@@ -202,6 +258,49 @@ TEST_F(MonitorAutoReadTest, NothingIsFetchedWhileABackupRuns) {
   EXPECT_EQ(pollCountingDownloads(*chamber.sim), 0);
   session.backupRunning = false;
   EXPECT_EQ(pollCountingDownloads(*chamber.sim), 1);
+}
+
+// A tdz6000 one page behind after its download: a process seen running
+// only by reads while a backup held the downloads back, or one that ran
+// while the monitor was closed, has its write page fetched once more.
+TEST_F(MonitorAutoReadTest, ATdz6000ProcessSeenOnlyDuringABackupOrNotSeenAtAllIsFetched) {
+  Chamber chamber = addChamber(QStringLiteral("Rozmrażalnia"), 1, 5, QStringLiteral("tdz6000"));
+  sim::Controller& c = *chamber.sim;
+  const auto idleOnePageBehind = [&c] {
+    c.updateState([](sim::ControllerState& s) {
+      s.statusBits1 = 0;
+      s.writePos = 11;
+      s.readPos = 10;
+    });
+  };
+  const auto downloads = [&] {
+    c.clearRequests();
+    clock_.advance(2 * kSecond);
+    EXPECT_TRUE(poll());
+    // A state read is one request; a download asks for its pages besides.
+    return c.requests().size() > 1 ? 1 : 0;
+  };
+  idleOnePageBehind();
+  openMonitor();
+  ASSERT_EQ(downloads(), 1) << "nothing downloaded before: the write page is taken";
+  idleOnePageBehind();
+  ASSERT_EQ(downloads(), 0);
+
+  session.backupRunning = true;
+  c.updateState([](sim::ControllerState& s) { s.statusBits1 = 0x04; });  // a process runs
+  EXPECT_EQ(downloads(), 0);
+  idleOnePageBehind();
+  EXPECT_EQ(downloads(), 0);
+  session.backupRunning = false;
+  EXPECT_EQ(downloads(), 1) << "the process the backup's reads saw is left in the controller";
+  idleOnePageBehind();
+  EXPECT_EQ(downloads(), 0);
+
+  closeMonitor();
+  openMonitor();
+  EXPECT_EQ(downloads(), 1) << "what ran while the monitor was closed is left in the controller";
+  idleOnePageBehind();
+  EXPECT_EQ(downloads(), 0);
 }
 
 }  // namespace
