@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QPagedPaintDevice>
 #include <QPrinter>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "common/dialogs.h"
 #include "processes/chartseries.h"
@@ -55,15 +59,53 @@ QString symbolFor(const Page& page, int series) {
   return markers::symbolOf(QString(page.settings.markerChars[static_cast<size_t>(series)]));
 }
 
+// A font in points is sized by the painter for its device: on the printer
+// it is already as large as on paper, and the scale to the printer's
+// resolution would count it a second time. For as long as the page is drawn
+// the chart's fonts are given in screen pixels, which the scale turns into
+// the same size on paper as on the screen; then they are given back.
+class ScreenPixelFonts {
+ public:
+  ScreenPixelFonts(QCustomPlot& plot, double screenDpi) : dpi_(screenDpi) {
+    for (QCPAxis* a : plot.axisRect()->axes()) {
+      keep(a->tickLabelFont(), [a](const QFont& f) { a->setTickLabelFont(f); });
+      keep(a->selectedTickLabelFont(), [a](const QFont& f) { a->setSelectedTickLabelFont(f); });
+      keep(a->labelFont(), [a](const QFont& f) { a->setLabelFont(f); });
+      keep(a->selectedLabelFont(), [a](const QFont& f) { a->setSelectedLabelFont(f); });
+    }
+    for (int i = 0; i < plot.itemCount(); ++i)
+      if (auto* text = qobject_cast<QCPItemText*>(plot.item(i)))
+        keep(text->font(), [text](const QFont& f) { text->setFont(f); });
+    if (plot.legend) keep(plot.legend->font(), [legend = plot.legend](const QFont& f) { legend->setFont(f); });
+  }
+  ~ScreenPixelFonts() {
+    for (auto& [font, set] : kept_) set(font);
+  }
+  ScreenPixelFonts(const ScreenPixelFonts&) = delete;
+  ScreenPixelFonts& operator=(const ScreenPixelFonts&) = delete;
+
+ private:
+  void keep(const QFont& font, std::function<void(const QFont&)> set) {
+    if (font.pixelSize() > 0) return;
+    QFont pixels = font;
+    pixels.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pointSizeF() * dpi_ / 72.0))));
+    set(pixels);
+    kept_.emplace_back(font, std::move(set));
+  }
+
+  double dpi_;
+  std::vector<std::pair<QFont, std::function<void(const QFont&)>>> kept_;
+};
+
 // The chart into `target` (dots): QCustomPlot lays itself out at screen
-// resolution, so the painter is scaled up to the printer's; drawn at the
-// printer's resolution its fonts would come out far too large.
+// resolution, so the painter is scaled up to the printer's.
 void drawChart(QCPPainter& painter, QCustomPlot& plot, const Page& page, const QRect& target) {
   const double screenDpi = plot.logicalDpiX() > 0 ? plot.logicalDpiX() : 96;
   const double sx = painter.device()->logicalDpiX() / screenDpi;
   const double sy = painter.device()->logicalDpiY() / screenDpi;
   const int w = static_cast<int>(std::lround(target.width() / sx));
   const int h = static_cast<int>(std::lround(target.height() / sy));
+  const ScreenPixelFonts pixelFonts(plot, screenDpi);
 
   painter.save();
   painter.setClipRect(target);

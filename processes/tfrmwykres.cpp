@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "common/clock.h"
 #include "common/stationsettings.h"
@@ -45,8 +46,12 @@ class StepLineLayer final : public QCPLayerable {
     w.drawnSteps_ = stepLines(w.data_, visibleRange(w.data_, range.lower, range.upper), *w.stepNames_);
     const QRect area = mParentPlot->axisRect()->rect();
     const QColor colour = colourFromBgr(w.settings_.stepColour);
+    // In screen pixels, not points: a printout scales the painter from the
+    // screen's resolution to the printer's, and a size in points would be
+    // scaled by the printer a second time.
     QFont font(QStringLiteral("Arial"));
-    font.setPointSize(mParentPlot->font().pointSize() + 1);
+    const double dpi = mParentPlot->logicalDpiY() > 0 ? mParentPlot->logicalDpiY() : 96;
+    font.setPixelSize(static_cast<int>(std::lround((mParentPlot->font().pointSizeF() + 1) * dpi / 72.0)));
     painter->setFont(font);
     const int rowHeight = QFontMetrics(font).height() + 2;
     const QColor back =

@@ -248,6 +248,44 @@ TEST_F(ChartTest, OpensTheCurrentProcessOfTheList) {
 // "Drukuj" asks the printer dialog first when the station wants it and a
 // cancelled dialog prints nothing; "Do PDF" asks for a file, proposed with
 // the process and the day, and never for a printer.
+// The page an auditor gets must carry the chart's scale: the numbers of the
+// axes and the step labels a few millimetres high and on the paper, read
+// back from the PDF itself (a size in points scaled once more to the
+// printer's resolution came out centimetres high, cut off at the plot).
+TEST_F(ChartTest, ThePrintedChartHasItsScaleAndStepsInReadableLettersOnThePage) {
+  addController(QStringLiteral("Wędzarnia 1"), QStringLiteral("TYP: PFB862"));
+  w_->showData(samples({1, 1, 2, 2, 3, 3, 4, 4}), QStringLiteral("TYP: PFB862"));
+  w_->applySettings(settings(false));
+  w_->redraw();
+  testing_support::TempDir dir;
+  const QString pdf = dir.path(QStringLiteral("wykres.pdf"));
+  ASSERT_TRUE(processes::printChartWindow(*w_, dm(), pdf, [](QPrinter&, QWidget*) { return false; }));
+
+  const auto pages = testing_support::pdfWords(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  constexpr double kMmPerPoint = 25.4 / 72;
+  const auto& page = pages.front();
+  int numbers = 0, steps = 0;
+  for (const testing_support::PdfWord& w : page.words) {
+    bool number = false;
+    w.text.toDouble(&number);
+    const bool step = w.text == QLatin1String("SUSZENIE") || w.text == QLatin1String("WĘDZENIE");
+    if (!number && !step) continue;
+    numbers += number;
+    steps += step;
+    SCOPED_TRACE(w.text.toStdString());
+    const double heightMm = (w.yMax - w.yMin) * kMmPerPoint;
+    EXPECT_GT(heightMm, 1.5);
+    EXPECT_LT(heightMm, 6.0);
+    EXPECT_GE(w.xMin, 0);
+    EXPECT_GE(w.yMin, 0);
+    EXPECT_LE(w.xMax, page.width);
+    EXPECT_LE(w.yMax, page.height);
+  }
+  EXPECT_GE(numbers, 8) << "the value axes and the time axis have their numbers";
+  EXPECT_GE(steps, 1) << "the steps are named";
+}
+
 TEST_F(ChartTest, PrintsAfterThePrinterDialogOrIntoTheChosenPdf) {
   const int controller = addController(QStringLiteral("Wędzarnia 1"), QStringLiteral("typ: pvx5300"));
   const qint64 lp = addProcess(controller, ModuleTest::at(2024, 3, 1, 10, 0), QStringLiteral("12345678"), 7);
