@@ -1,5 +1,5 @@
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
 #include <memory>
 #include <string_view>
 
@@ -37,8 +37,9 @@ void printHelp() {
   }
 }
 
-// The printouts draw text, which needs Qt Gui's fonts; kwz still opens no
-// window, so they run on the offscreen platform unless one is asked for.
+// The printouts draw text, which needs Qt Gui's fonts, and the chart is
+// drawn by the chart window's widgets; kwz still opens no window, so they
+// run on the offscreen platform unless one is asked for.
 bool drawsPages(int argc, char** argv) { return argc > 1 && std::string_view(argv[1]) == "print"; }
 
 }  // namespace
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QCoreApplication> application;
   if (drawsPages(argc, argv)) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    application = std::make_unique<QGuiApplication>(argc, argv);
+    application = std::make_unique<QApplication>(argc, argv);
   } else {
     application = std::make_unique<QCoreApplication>(argc, argv);
   }

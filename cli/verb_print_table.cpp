@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <limits>
 
+#include "cli/chartsettingsrow.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/verbs.h"
@@ -45,12 +46,10 @@ int printTable(const QStringList& args) {
     store::Dataset& process = *dm->Tab_procmain;
     if (!process.active()) process.open();
     if (!process.locate({QStringLiteral("Lp")}, {*lp})) return cli::fail(QStringLiteral("Brak procesu nr %1").arg(*lp));
-    if (opt.has(QStringLiteral("settings"))) {
-      store::Dataset& settings = *dm->Tab_UstawWykres;
-      if (!settings.active()) settings.open();
-      if (!settings.locate({QStringLiteral("Nazwa")}, {opt.value(QStringLiteral("settings"))}))
-        return cli::fail(QStringLiteral("Brak ustawienia wykresu \"%1\"").arg(opt.value(QStringLiteral("settings"))));
-    }
+    if (const QString wrong = cli::positionChartSettings(*dm, opt.value(QStringLiteral("settings")),
+                                                         opt.has(QStringLiteral("settings")));
+        !wrong.isEmpty())
+      return cli::fail(wrong);
 
     // One end given: the other is where the range dialog would put it.
     store::SampleRange range;

@@ -27,22 +27,11 @@ struct Word {
 
 // Every word with its page and position (points from the page's top).
 inline std::vector<Word> pdfWords(const QString& pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-  if (!p.waitForFinished(30000)) return {};
-  const QString html = QString::fromUtf8(p.readAllStandardOutput());
-  static const QRegularExpression tag(QStringLiteral(
-      "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
   std::vector<Word> words;
   int page = 0;
-  for (auto it = tag.globalMatch(html); it.hasNext();) {
-    const auto m = it.next();
-    if (m.captured(0) == QLatin1String("<page ")) {
-      ++page;
-      continue;
-    }
-    words.push_back({page, m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(1).toDouble(),
-                     m.captured(4).replace(QStringLiteral("&amp;"), QStringLiteral("&"))});
+  for (const testing_support::PdfPageWords& p : testing_support::pdfWords(pdf)) {
+    ++page;
+    for (const testing_support::PdfWord& w : p.words) words.push_back({page, w.yMin, w.yMax, w.xMin, w.text});
   }
   return words;
 }

@@ -50,7 +50,12 @@ inline std::vector<PdfPageWords> pdfWords(const QString& pdf) {
     if (!m.captured(1).isEmpty()) {
       pages.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), {}});
     } else if (!pages.empty()) {
-      pages.back().words.push_back({m.captured(7), m.captured(3).toDouble(), m.captured(4).toDouble(),
+      QString text = m.captured(7);
+      text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+          .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+          .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+          .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+      pages.back().words.push_back({text, m.captured(3).toDouble(), m.captured(4).toDouble(),
                                     m.captured(5).toDouble(), m.captured(6).toDouble()});
     }
   }
