@@ -6,6 +6,7 @@
 #include "cli/output.h"
 #include "cli/verbs.h"
 #include "link/twatekrs.h"
+#include "store/engine/storeerror.h"
 
 namespace cli {
 
@@ -74,7 +75,16 @@ int main(int argc, char** argv) {
     cli::out(QStringLiteral("kwz %1 %2\n  %3").arg(best->name, best->usage, best->about));
     return 0;
   }
-  const int status = best->run(rest);
+  // A store error a verb does not handle itself still ends with its
+  // message and status 1, never with std::terminate.
+  int status = 1;
+  try {
+    status = best->run(rest);
+  } catch (const store::StoreError& e) {
+    status = cli::fail(e.text());
+  } catch (const std::exception& e) {
+    status = cli::fail(QString::fromLocal8Bit(e.what()));
+  }
   // A verb may leave a worker running (one stopped half way by an error):
   // it is interrupted and given a bounded time before the process goes.
   constexpr int kShutdownMs = 3000;

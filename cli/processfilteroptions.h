@@ -61,7 +61,7 @@ inline std::unique_ptr<store::TDataModule1> openFilteredProcesses(Options& opt, 
     *status = fail(error, 2);
     return nullptr;
   }
-  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error, store::ToolAccess::ReadOnly);
+  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error);
   if (!dm) {
     *status = fail(error);
     return nullptr;

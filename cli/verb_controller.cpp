@@ -75,7 +75,7 @@ int list(const QStringList& args) {
   cli::Options opt(args, {QStringLiteral("data")}, {QStringLiteral("json")});
   if (!opt.ok()) return cli::fail(opt.error(), 2);
   QString error;
-  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error, store::ToolAccess::ReadOnly);
+  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error);
   if (!dm) return cli::fail(error);
   store::Dataset& t = *dm->Tab_logger;
   QStringList fields;

@@ -21,7 +21,7 @@ int init(const QStringList& args) {
   const bool existed =
       !dir.isEmpty() && QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(store::Database::kFileName)));
   QString error;
-  auto dm = store::openForTool(dir, &error);
+  auto dm = store::openForTool(dir, &error, store::ToolAccess::Create);
   if (!dm) return cli::fail(error);
   const QString path = QDir::toNativeSeparators(dm->database().filePath());
   cli::out(existed ? QStringLiteral("Baza danych już istnieje: %1").arg(path)
@@ -32,11 +32,8 @@ int init(const QStringList& args) {
 int check(const QStringList& args) {
   cli::Options opt(args, {QStringLiteral("data")}, {QStringLiteral("json")});
   if (!opt.ok()) return cli::fail(opt.error(), 2);
-  const QString dir = dataDir(opt);
-  if (!dir.isEmpty() && !QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(store::Database::kFileName))))
-    return cli::fail(QStringLiteral("Brak bazy danych w katalogu %1 (tworzy ją kwz db init)").arg(dir));
   QString error;
-  auto dm = store::openForTool(dir, &error);
+  auto dm = store::openForTool(dataDir(opt), &error);
   if (!dm) return cli::fail(error);
   store::Database& db = dm->database();
   QJsonArray tables;

@@ -29,7 +29,7 @@ int printChart(const QStringList& args) {
   if (!lp) return cli::fail(opt.error(), 2);
 
   QString error;
-  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error, store::ToolAccess::ReadOnly);
+  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error);
   if (!dm) return cli::fail(error);
   try {
     store::Dataset& process = *dm->Tab_procmain;

@@ -40,7 +40,7 @@ int printTable(const QStringList& args) {
   if (opt.has(QStringLiteral("to")) && !(to = momentOption(opt, QStringLiteral("to"), &error)))
     return cli::fail(error, 2);
 
-  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error, store::ToolAccess::ReadOnly);
+  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error);
   if (!dm) return cli::fail(error);
   try {
     store::Dataset& process = *dm->Tab_procmain;

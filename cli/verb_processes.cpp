@@ -73,13 +73,16 @@ int samples(const QStringList& args) {
   const auto lp = opt.number(QStringLiteral("process"), 1, std::numeric_limits<int>::max());
   if (!lp) return cli::fail(opt.error(), 2);
   QString error;
-  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error, store::ToolAccess::ReadOnly);
+  auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error);
   if (!dm) return cli::fail(error);
   if (opt.has(QStringLiteral("csv"))) {
     const auto table = store::processSamplesCsv(*dm, *lp);
     if (!table) return cli::fail(QStringLiteral("Brak procesu nr %1").arg(*lp));
     return outCsv(*table);
   }
+  // A process that does not exist is said so, not printed as one without samples.
+  if (dm->database().scalar(QStringLiteral("SELECT COUNT(*) FROM \"pro_main\" WHERE \"Lp\" = ?"), {*lp}).toInt() == 0)
+    return cli::fail(QStringLiteral("Brak procesu nr %1").arg(*lp));
   store::Dataset samples(dm->database(), QStringLiteral("pro_data"));
   samples.setFilterCondition(QStringLiteral("\"Lp_main\" = ?"), {*lp});
   samples.setFiltered(true);

@@ -7,11 +7,14 @@
 #include "common/filewrite.h"
 #include "processes/printer.h"
 #include "reports/shortlist.h"
+#include "store/engine/storeerror.h"
 #include "store/module/datamodule1.h"
 
 namespace processes {
 
-bool printShortList(store::TDataModule1& dm, QPrinter& printer, const QString& pdfFile) {
+namespace {
+
+bool printOrWrite(store::TDataModule1& dm, QPrinter& printer, const QString& pdfFile) {
   const QString subtitle = reports::ShortList::subtitle(dm.processFilter);
   const QDateTime now = Clock::current().now().qdatetime();
   if (!pdfFile.isEmpty()) {
@@ -30,6 +33,19 @@ bool printShortList(store::TDataModule1& dm, QPrinter& printer, const QString& p
   if (list.print(printer, *dm.Tab_procmain)) return true;
   Dialogs::current().error(QStringLiteral("Drukarka %1 nie jest dostępna").arg(printer.printerName()));
   return false;
+}
+
+}  // namespace
+
+bool printShortList(store::TDataModule1& dm, QPrinter& printer, const QString& pdfFile) {
+  // The list is read row by row while it prints: a store error is told,
+  // not left to end the program.
+  try {
+    return printOrWrite(dm, printer, pdfFile);
+  } catch (const store::StoreError& e) {
+    Dialogs::current().error(e.text());
+    return false;
+  }
 }
 
 bool printShortList(store::TDataModule1& dm, const QString& pdfFile) {

@@ -244,20 +244,30 @@ bool TFrm_procesy::exportSamplesCsv() {
   const qint64 process = t.value(QStringLiteral("Lp")).toLongLong();
   const QString path = chooseFile_(this, QStringLiteral("proces_%1.csv").arg(process));
   if (path.isEmpty()) return false;
-  const auto table = store::processSamplesCsv(dm_, process);
-  if (!table) return false;
-  QString error;
-  if (store::saveCsv(path, *table, &error)) return true;
-  Dialogs::current().error(files::saveFailureText(path, error));
+  // A store error is told like a file that cannot be written: the action
+  // is a button's, with nothing above it to catch what it throws.
+  try {
+    const auto table = store::processSamplesCsv(dm_, process);
+    if (!table) return false;
+    QString error;
+    if (store::saveCsv(path, *table, &error)) return true;
+    Dialogs::current().error(files::saveFailureText(path, error));
+  } catch (const store::StoreError& e) {
+    Dialogs::current().error(e.text());
+  }
   return false;
 }
 
 bool TFrm_procesy::exportListCsv() {
   const QString path = chooseFile_(this, QStringLiteral("lista_procesow.csv"));
   if (path.isEmpty()) return false;
-  QString error;
-  if (store::saveCsv(path, store::processListCsv(dm_), &error)) return true;
-  Dialogs::current().error(files::saveFailureText(path, error));
+  try {
+    QString error;
+    if (store::saveCsv(path, store::processListCsv(dm_), &error)) return true;
+    Dialogs::current().error(files::saveFailureText(path, error));
+  } catch (const store::StoreError& e) {
+    Dialogs::current().error(e.text());
+  }
   return false;
 }
 

@@ -84,7 +84,8 @@ TDataModule1::TDataModule1(DataModuleOptions options) : options_(std::move(optio
     if (const QString p = registry.password(alias_); !p.isEmpty()) password = p;
   }
   if (!options_.createIfMissing && !QFileInfo::exists(QDir(directory).filePath(QString::fromLatin1(Database::kFileName))))
-    throw StoreError(QStringLiteral("Brak bazy danych w katalogu %1").arg(QDir::toNativeSeparators(directory)));
+    throw StoreError(QStringLiteral("Brak bazy danych w katalogu %1 (tworzy ją kwz db init)")
+                         .arg(QDir::toNativeSeparators(directory)));
   QDir().mkpath(directory);
   aliases::deleteStaleLockFiles(work, directory);
   db_ = std::make_unique<Database>(directory);

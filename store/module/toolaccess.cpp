@@ -8,7 +8,7 @@ std::unique_ptr<TDataModule1> openForTool(const QString& dataDirectory, QString*
   DataModuleOptions options;
   options.directory = dataDirectory;
   options.askAdministratorPassword = false;
-  options.createIfMissing = access == ToolAccess::Write;
+  options.createIfMissing = access == ToolAccess::Create;
   if (QFile::exists(QString::fromLatin1(StationSettings::kFileName)))
     options.settings.load(QString::fromLatin1(StationSettings::kFileName));
   try {

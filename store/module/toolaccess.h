@@ -12,10 +12,11 @@ namespace store {
 // the current directory when there is one, and no questions asked. Null
 // with the reason in *error when the database cannot be opened.
 enum class ToolAccess {
-  Write,     // a directory without a database gets a new one
-  ReadOnly,  // refused: a mistyped directory must not answer "nothing stored"
+  Existing,  // a directory without a database is refused: a mistyped one must
+             // neither answer "nothing stored" nor take a change meant for the station
+  Create,    // a directory without a database gets a new one (kwz db init)
 };
 std::unique_ptr<TDataModule1> openForTool(const QString& dataDirectory, QString* error,
-                                          ToolAccess access = ToolAccess::Write);
+                                          ToolAccess access = ToolAccess::Existing);
 
 }  // namespace store

@@ -657,3 +657,46 @@ TEST_F(ProcessListTest, AShortListThePrinterBrokeOffIsAFailureShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table that no longer matches what the program expects makes the store
+// throw while the list is exported or printed: the error is told, nothing
+// is written, and the program goes on.
+TEST_F(ProcessListTest, StoreErrorsOfTheExportsAndTheShortListAreTold) {
+  const int c = addController(QStringLiteral("Wędzarnia 1"));
+  const qint64 p = addProcess(c, at(2024, 3, 2, 6), QStringLiteral("40050601"));
+  sample(p, 65, 60, 40);
+  TFrm_procesy& w = window();
+  pointAt(0);
+  const QString csv = dir_.path(QStringLiteral("wynik.csv"));
+  w.setFileChooser([&](QWidget*, const QString&) { return csv; });
+  // Gone under the open window: the samples' table, then the processes' one.
+  dm().database().exec(QStringLiteral("DROP TABLE pro_data"));
+  const struct Case {
+    const char* what;
+    std::function<bool()> action;
+    QString file;
+  } cases[] = {
+      {"samples to CSV", [&] { return w.exportSamplesCsv(); }, csv},
+      {"list to CSV",
+       [&] {
+         dm().database().exec(QStringLiteral("DROP TABLE pro_main"));
+         return w.exportListCsv();
+       },
+       csv},
+      {"short list to PDF",
+       [&] { return processes::printShortList(dm(), dir_.path(QStringLiteral("lista.pdf"))); },
+       dir_.path(QStringLiteral("lista.pdf"))},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    dialogs_.clear();
+    EXPECT_FALSE(k.action());
+    ASSERT_EQ(dialogs_.shown().size(), 1u);
+    EXPECT_EQ(dialogs_.shown()[0].kind, Dialogs::Kind::Error);
+    EXPECT_FALSE(QFile::exists(k.file));
+  }
+}
+
+}  // namespace

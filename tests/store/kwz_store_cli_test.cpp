@@ -211,11 +211,29 @@ TEST_F(KwzStoreCli, ProcessesAndSamplesAsCsv) {
 
 namespace {
 
-TEST_F(KwzStoreCli, ReadingVerbsRefuseADirectoryWithoutADatabase) {
-  // A mistyped --data must not answer "no processes" from a new empty database.
-  for (const QStringList& args : {QStringList{"processes"}, QStringList{"samples", "--process", "1"}, QStringList{"controller", "list"}}) {
+TEST_F(KwzStoreCli, EveryVerbButDbInitRefusesADirectoryWithoutADatabase) {
+  // A mistyped --data must neither answer "no processes" from a new empty
+  // database nor take a change meant for the station (a password set there
+  // and said to be changed).
+  const QString dump = dir_.path(QStringLiteral("zrzut.log"));
+  const QString pdf = dir_.path(QStringLiteral("wydruk.pdf"));
+  const QList<QStringList> verbs{
+      {"processes"},
+      {"samples", "--process", "1"},
+      {"controller", "list"},
+      {"controller", "add", "--name", "Wędzarnia", "--com", "1", "--addr", "3"},
+      {"user", "passwd", "Adm"},
+      {"db", "check"},
+      {"db", "functions"},
+      {"import", "--controller", "1", dump},
+      {"download", "--controller", "1", "--device", dir_.path(QStringLiteral("brak"))},
+      {"print", "table", "--process", "1", "--pdf", pdf},
+      {"print", "list", "--pdf", pdf},
+      {"print", "chart", "--process", "1", "--pdf", pdf},
+  };
+  for (const QStringList& args : verbs) {
     SCOPED_TRACE(args.join(' ').toStdString());
-    const KwzRun r = kwz(args);
+    const KwzRun r = kwz(args, "nowe-haslo\n");
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Brak bazy danych"))) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir_.path(QStringLiteral("dane/kwz.sqlite"))));
@@ -271,6 +289,44 @@ TEST_F(KwzStoreCli, APasswordTypedOnATerminalIsNotEchoed) {
   store::Database db(dir_.path(QStringLiteral("dane")));
   EXPECT_TRUE(store::passwords::verify(
       QStringLiteral("Tajne-77"), db.scalar(QStringLiteral("SELECT Haslo FROM oper WHERE Kod_Oper = 'Adm'")).toString()));
+}
+
+}  // namespace
+
+namespace {
+
+// A process that does not exist is said so in every form, not printed as
+// one without samples.
+TEST_F(KwzStoreCli, SamplesOfAProcessThatDoesNotExistAreRefused) {
+  ASSERT_EQ(kwz({QStringLiteral("db"), QStringLiteral("init")}).status, 0);
+  for (const char* form : {"", "--json", "--csv"}) {
+    SCOPED_TRACE(form);
+    QStringList args{QStringLiteral("samples"), QStringLiteral("--process"), QStringLiteral("999")};
+    if (*form) args << QString::fromLatin1(form);
+    const KwzRun r = kwz(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Brak procesu nr 999"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  }
+}
+
+// A table that does not match what the program expects (hand-edited, or
+// from another version) makes the store throw in the middle of a verb: the
+// verb ends with the store's message and status 1, not with an abort.
+TEST_F(KwzStoreCli, AStoreErrorInAVerbEndsWithItsMessage) {
+  ASSERT_EQ(kwz({QStringLiteral("db"), QStringLiteral("init")}).status, 0);
+  {
+    store::Database db(dir_.path(QStringLiteral("dane")));
+    db.exec(QStringLiteral("ALTER TABLE pro_main RENAME COLUMN Id_procesu TO Inny"));
+    db.exec(QStringLiteral("INSERT INTO pro_main (Lp, DataGodzina) VALUES (1, '2024-03-01 08:00:00')"));
+  }
+  for (const QStringList& args : {QStringList{"processes"}, QStringList{"processes", "--csv"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const KwzRun r = kwz(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Id_procesu"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("terminate"))) << r.err.toStdString();
+  }
 }
 
 }  // namespace
