@@ -42,12 +42,16 @@ void MonitorSlots::rebuild(store::TDataModule1& dm) {
     s.onlineIntervalMs = online.minutes * kMinuteMs;
     ++count_;
   }
-  // A stored record belongs to its slot number (it is shown there until the
-  // controller is read again); the on-line process and the automatic
-  // download's memory follow the controller, so a reopened monitor goes on
-  // writing the process it was writing.
-  for (int i = 0; i < kSlots; ++i)
-    slots_[static_cast<std::size_t>(i)].stored = previous[static_cast<std::size_t>(i)].stored;
+  // Everything kept follows the controller, not the slot number: its last
+  // read (shown in its box until it is read again), the on-line process, so
+  // a reopened monitor goes on writing the process it was writing, and the
+  // automatic download's memory. A controller added, or one that moved to
+  // another slot when another was added or removed, never shows a
+  // neighbour's last state: a new one shows as not read yet.
+  for (MonitorSlot& s : slots_) {
+    s.stored = {};
+    s.stored.result = 1;
+  }
   for (int i = 0; i < count_; ++i) {
     MonitorSlot& s = slots_[static_cast<std::size_t>(i)];
     for (int j = 0; j < kSlots; ++j) {
@@ -58,8 +62,7 @@ void MonitorSlots::rebuild(store::TDataModule1& dm) {
       s.onlineProgram = old.onlineProgram;
       s.lastSample = old.lastSample;
       s.tdzDownload = old.tdzDownload;
-      s.stored.firstSeen = old.stored.firstSeen;
-      s.stored.savedBlockCount = old.stored.savedBlockCount;
+      s.stored = old.stored;
       break;
     }
   }

@@ -136,6 +136,30 @@ TEST_F(MonitorPollingTest, ReadsAlternateWithTheControllerOfTheDetailView) {
   EXPECT_EQ(pollSequence(8), (QList<int>{b.id, a.id, b.id, b.id, b.id, c.id, b.id, a.id}));
 }
 
+// A controller added while the monitor was closed takes the first slot and
+// moves the others down: at the reopening each box shows its own
+// controller's last state, and the new one as not read yet.
+TEST_F(MonitorPollingTest, AfterAControllerIsAddedEachBoxShowsItsOwnControllersLastState) {
+  const Chamber b = addChamber(QStringLiteral("B"), 1, 4, QStringLiteral("pvx372"));
+  b.sim->updateState([](sim::ControllerState& s) {
+    s.status = 2;
+    s.program = 5;
+    s.cycle = 2;
+  });
+  addChamber(QStringLiteral("C"), 2, 5, QStringLiteral("pvx372"));
+  openMonitor();
+  pollSequence(2);
+  ASSERT_EQ(text(QStringLiteral("L3_1")), QStringLiteral("PROG: 5 CYKL: 2"));
+  closeMonitor();
+
+  addChamber(QStringLiteral("A"), 1, 3, QStringLiteral("pvx372"));
+  openMonitor();
+  EXPECT_EQ(text(QStringLiteral("LN1")), QStringLiteral("A"));
+  EXPECT_EQ(text(QStringLiteral("L3_1")), QStringLiteral("POŁĄCZENIA")) << "not read yet, not B's state";
+  EXPECT_EQ(text(QStringLiteral("LN2")), QStringLiteral("B"));
+  EXPECT_EQ(text(QStringLiteral("L3_2")), QStringLiteral("PROG: 5 CYKL: 2"));
+}
+
 // Port 0 cannot be read: said once a pass in its box and under the boxes,
 // never in a box that waits for a click; the others are read meanwhile.
 TEST_F(MonitorPollingTest, AControllerOnPortZeroIsSkippedAndTheOthersAreRead) {
