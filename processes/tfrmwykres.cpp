@@ -267,12 +267,7 @@ void TFrmWykres::showData(ChartData data, const QString& typeText) {
   legend_[3]->setText(dm_.settings().smokeLabelOrDefault());
   // Only the drawn series count: the hidden ones (cycle times, numbers)
   // carry values of another scale.
-  plot_->xAxis->rescale(true);
-  plot_->yAxis->rescale(true);
-  plot_->yAxis2->rescale(true);
-  // A little room above and below, so a line along its highest or lowest
-  // value does not merge with the frame.
-  for (QCPAxis* axis : {plot_->yAxis, plot_->yAxis2}) axis->scaleRange(1.06, axis->range().center());
+  for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis, plot_->yAxis2}) fitToSamples(axis);
   applySettings();
   redraw();
 }
@@ -288,10 +283,24 @@ void TFrmWykres::applySettings() {
 }
 
 void TFrmWykres::applySettings(const ChartSettings& s) {
+  // An axis set back to "Automatyczna" shows the samples again at once, as
+  // at the opening, not the range it was last given by hand.
+  const bool had = haveSettings_;
+  const ChartSettings before = settings_;
   settings_ = s;
   haveSettings_ = true;
   chart::applySettings(*plot_, graphs_, s);
+  if (had) {
+    if (!before.timeAutomatic && s.timeAutomatic) fitToSamples(plot_->xAxis);
+    if (!before.left.automatic && s.left.automatic) fitToSamples(plot_->yAxis);
+    if (!before.right.automatic && s.right.automatic) fitToSamples(plot_->yAxis2);
+  }
   paintLegend();
+}
+
+void TFrmWykres::fitToSamples(QCPAxis* axis) {
+  axis->rescale(true);
+  if (axis != plot_->xAxis) axis->scaleRange(1.06, axis->range().center());
 }
 
 void TFrmWykres::paintLegend() {

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QPushButton;
+class QCPAxis;
 class QCustomPlot;
 class QCPItemStraightLine;
 
@@ -84,6 +85,10 @@ class TFrmWykres final : public QDialog {
   void done(int result) override;
 
  private:
+  // The axis over the samples drawn; a value axis with a little room above
+  // and below, so a line along its highest or lowest value does not merge
+  // with the frame.
+  void fitToSamples(QCPAxis* axis);
   friend class StepLineLayer;
   void buildLayout();
   void paintLegend();

@@ -198,6 +198,30 @@ TEST_F(ChartTest, AxisIncrementsAndMinorTicksFollowTheSettings) {
   EXPECT_LT(ticksOf(w_->plot()->xAxis).major[1] - ticksOf(w_->plot()->xAxis).major[0], 1800.0);
 }
 
+// "Automatyczna" given back to axes that had a range set by hand shows the
+// samples again at once ("Ustaw"), not the old range until the reopening.
+TEST_F(ChartTest, AnAxisSetBackToAutomaticShowsTheSamplesAgain) {
+  w_->showData(samples({1, 1, 1, 1, 1}), QStringLiteral("typ: pvx5300"));  // chamber 50 .. 58, 10:00 .. 10:04
+  ChartSettings manual = settings(false);
+  manual.left.automatic = false;
+  manual.left.min = 0;
+  manual.left.max = 10;
+  manual.timeAutomatic = false;
+  manual.timeMin = key(9, 0);
+  manual.timeMax = key(9, 30);
+  w_->applySettings(manual);
+  QCustomPlot& plot = *w_->plot();
+  ASSERT_EQ(plot.yAxis->range().upper, 10);
+  ASSERT_EQ(plot.xAxis->range().upper, key(9, 30));
+
+  w_->applySettings(settings(false));
+  EXPECT_LE(plot.yAxis->range().lower, 50);
+  EXPECT_GE(plot.yAxis->range().upper, 58);
+  EXPECT_LT(plot.yAxis->range().upper, 60) << "fitted to the samples, with a little room";
+  EXPECT_EQ(plot.xAxis->range().lower, key(10, 0));
+  EXPECT_EQ(plot.xAxis->range().upper, key(10, 4));
+}
+
 TEST(ChartSettingsRow, TimeIncrementIsReadAsHoursAndMinutesOrDays) {
   const std::pair<const char*, double> cases[] = {
       {"0:05", 5.0 / 1440}, {"1:30", 90.0 / 1440}, {"0:00:30", 30.0 / 86400}, {"0,25", 0.25}, {"x:05", 0}, {"", 0}};
