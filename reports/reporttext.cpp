@@ -38,6 +38,15 @@ QString withoutTrailingBreak(QString s) {
   return s;
 }
 
+// The text of a template or of notes that may be kept as HTML (written
+// with formatting), with the line breaks of its paragraphs.
+QString plainText(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  QTextDocument doc;
+  doc.setHtml(text);
+  return doc.toPlainText();
+}
+
 }  // namespace
 
 ReportTextExpansion::ReportTextExpansion(QHash<QString, ReportVariable> variables, Source source)
@@ -118,7 +127,9 @@ QStringList ReportTextExpansion::expandLine(const QString& line) const {
     if (it->memo) {
       out.append(current);
       current.clear();
-      QString notes = withoutTrailingBreak(source_.notes);
+      // Notes written with formatting are kept as HTML: their text is
+      // printed, with its line breaks, not the tags.
+      QString notes = withoutTrailingBreak(plainText(source_.notes));
       notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
       if (!notes.isEmpty()) out.append(notes.split(QLatin1Char('\n')));
       continue;
@@ -130,12 +141,7 @@ QStringList ReportTextExpansion::expandLine(const QString& line) const {
 }
 
 QStringList ReportTextExpansion::expand(const QString& text) const {
-  QString plain = text;
-  if (Qt::mightBeRichText(text)) {
-    QTextDocument doc;
-    doc.setHtml(text);
-    plain = doc.toPlainText();
-  }
+  QString plain = plainText(text);
   plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   plain = withoutTrailingBreak(plain);
   QStringList out;

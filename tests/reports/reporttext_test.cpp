@@ -1,4 +1,7 @@
 #include "reports/reporttext.h"
+
+#include <QTextDocument>
+
 #include "store/engine/dataset.h"
 #include "tests/store/storefixture.h"
 
@@ -54,6 +57,20 @@ TEST(ReportTextExpansionTest, PlaceholdersTakeTheirRowsValueOrVanish) {
   EXPECT_EQ(x.expand(QStringLiteral("<NR>\r\n<brak>\r\nx<KOMORA>\r\n")),
             (QStringList{QStringLiteral("17"), QString(), QStringLiteral("xKomora 2")}));
   EXPECT_EQ(x.expand(QStringLiteral("<p>Nr <b>&lt;NR&gt;</b></p>")), QStringList{QStringLiteral("Nr 17")});
+}
+
+// Notes written with formatting are stored as the editor's HTML: the memo
+// placeholder prints their text with its line breaks, not the tags.
+TEST(ReportTextExpansionTest, FormattedNotesPrintTheirTextWithItsLineBreaks) {
+  QTextDocument written;
+  written.setHtml(QStringLiteral("<p><b>Partia</b> 12</p><p>Wędzenie &amp; parzenie<br>bez uwag</p>"));
+  ReportTextExpansion::Source source = fixedSource();
+  source.notes = written.toHtml();
+  const ReportTextExpansion x(
+      {{QStringLiteral("UWAGI"), {QStringLiteral("PRO_MAIN.DB"), QStringLiteral("Uwagi"), true}}}, source);
+  EXPECT_EQ(x.expandLine(QStringLiteral("Uwagi: <UWAGI>")),
+            (QStringList{QStringLiteral("Uwagi: "), QStringLiteral("Partia 12"), QStringLiteral("Wędzenie & parzenie"),
+                         QStringLiteral("bez uwag"), QString()}));
 }
 
 class ReportTextModuleTest : public store_testing::ModuleTest {};
