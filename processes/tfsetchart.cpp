@@ -67,6 +67,15 @@ const QStringList& TFsetChart::timeFormatValues() {
   return values;
 }
 
+std::unique_ptr<QFontDialog> TFsetChart::fontDialog(const QFont& initial, QWidget* parent) {
+  auto dialog = std::make_unique<QFontDialog>(initial, parent);
+  // TrueType and OpenType fonts are all a Linux station has: asking for the
+  // non-scalable ones only would leave the list empty. Left out are the
+  // bitmap fonts, which do not print at the paper's resolution.
+  dialog->setOption(QFontDialog::ScalableFonts);
+  return dialog;
+}
+
 QColor TFsetChart::colourOf(const QString& stored) {
   const qint64 v = stored.trimmed().toLongLong();
   return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
@@ -83,10 +92,9 @@ TFsetChart::TFsetChart(shell::Session& session, QWidget* parent) : QDialog(paren
     return chosen;
   };
   chooseFont = [this](const QFont& f) -> std::optional<QFont> {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, f, this, {}, QFontDialog::NonScalableFonts);
-    if (!ok) return std::nullopt;
-    return chosen;
+    const std::unique_ptr<QFontDialog> dialog = fontDialog(f, this);
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    return dialog->selectedFont();
   };
 
   auto* top = new QHBoxLayout;

@@ -5,9 +5,11 @@
 #include <QFont>
 #include <QHash>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
+class QFontDialog;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -36,6 +38,8 @@ class TFsetChart final : public QDialog {
   // The dialogs, replaceable so tests choose without a modal loop.
   std::function<std::optional<QColor>(const QColor& initial)> chooseColour;
   std::function<std::optional<QFont>(const QFont& initial)> chooseFont;
+  // The font dialog chooseFont shows, its families those the station can print.
+  static std::unique_ptr<QFontDialog> fontDialog(const QFont& initial, QWidget* parent);
 
   store::Dataset& table() const;
   // The row's values into the controls (after a move, at activation).

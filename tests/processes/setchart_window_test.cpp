@@ -1,5 +1,7 @@
 #include <QCheckBox>
 #include <QFontDatabase>
+#include <QFontDialog>
+#include <QListView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRawFont>
@@ -147,6 +149,29 @@ TEST_F(SetChartTest, AutomaticAxisHidesItsValuesAndMarkersAreDrawnInTheShippedFo
     EXPECT_NE(symbol, code);
     EXPECT_TRUE(font.supportsCharacter(symbol.at(0))) << symbol.toStdString();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The font choice offers the families a Linux station has (TrueType and
+// OpenType, all scalable), read from the dialog it really shows.
+TEST_F(SetChartTest, TheFontChoiceOffersTheStationsScalableFamilies) {
+  QStringList scalable;
+  for (const QString& family : QFontDatabase::families())
+    if (QFontDatabase::isSmoothlyScalable(family)) scalable.append(family);
+  ASSERT_FALSE(scalable.isEmpty()) << "the station has no scalable fonts to offer";
+
+  const std::unique_ptr<QFontDialog> dialog = processes::TFsetChart::fontDialog(QFont(), nullptr);
+  dialog->setOption(QFontDialog::DontUseNativeDialog);
+  const QList<QListView*> lists = dialog->findChildren<QListView*>();
+  ASSERT_FALSE(lists.isEmpty());
+  QStringList offered;  // the family list comes first
+  const QAbstractItemModel* families = lists.first()->model();
+  for (int r = 0; r < families->rowCount(); ++r) offered.append(families->index(r, 0).data().toString());
+  EXPECT_FALSE(offered.isEmpty());
+  for (const QString& family : scalable) EXPECT_TRUE(offered.contains(family)) << family.toStdString();
 }
 
 }  // namespace
