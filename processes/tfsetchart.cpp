@@ -68,11 +68,13 @@ const QStringList& TFsetChart::timeFormatValues() {
 }
 
 std::unique_ptr<QFontDialog> TFsetChart::fontDialog(const QFont& initial, QWidget* parent) {
-  auto dialog = std::make_unique<QFontDialog>(initial, parent);
+  auto dialog = std::make_unique<QFontDialog>(parent);
   // TrueType and OpenType fonts are all a Linux station has: asking for the
   // non-scalable ones only would leave the list empty. Left out are the
-  // bitmap fonts, which do not print at the paper's resolution.
+  // bitmap fonts, which do not print at the paper's resolution. The dialog
+  // filters its families when the font is set, so the option comes first.
   dialog->setOption(QFontDialog::ScalableFonts);
+  dialog->setCurrentFont(initial);
   return dialog;
 }
 

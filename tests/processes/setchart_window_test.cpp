@@ -164,7 +164,6 @@ TEST_F(SetChartTest, TheFontChoiceOffersTheStationsScalableFamilies) {
   ASSERT_FALSE(scalable.isEmpty()) << "the station has no scalable fonts to offer";
 
   const std::unique_ptr<QFontDialog> dialog = processes::TFsetChart::fontDialog(QFont(), nullptr);
-  dialog->setOption(QFontDialog::DontUseNativeDialog);
   const QList<QListView*> lists = dialog->findChildren<QListView*>();
   ASSERT_FALSE(lists.isEmpty());
   QStringList offered;  // the family list comes first
