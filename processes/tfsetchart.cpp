@@ -262,6 +262,10 @@ QWidget* TFsetChart::buildGeneralPage() {
     const char* names[] = {"Temp. Batonu", "Temp. Komory", "Wilgotność"};
     for (int i = 0; i < 3; ++i) {
       QCheckBox* shown = check(QString::fromLatin1(rows[i].first), QString::fromUtf8(names[i]));
+      if (!rows[i].second) {
+        grid->addRow(shown);
+        continue;
+      }
       auto* colour = new QWidget;
       auto* line = new QHBoxLayout(colour);
       line->setContentsMargins(0, 0, 0, 0);
@@ -282,10 +286,11 @@ QWidget* TFsetChart::buildGeneralPage() {
       seriesGroup(QStringLiteral("Widoczne zarejestrowane wartości:"), {{{"NaWykTempBatonu", "KolorTempBatonu"},
                                                                          {"NaWykTempKomory", "KolorTempKomory"},
                                                                          {"NaWykWilgotnosc", "KolorWilgotnosci"}}}));
-  layout->addWidget(
-      seriesGroup(QStringLiteral("Widoczne zadane parametry:"), {{{"NaWykZadTBatonu", "KolorZadBatonu"},
-                                                                  {"NaWykZadTKomory", "KolorZadKomory"},
-                                                                  {"NaWykZadWilgotnosc", "KolorZadWilgotnosci"}}}));
+  // A set value is drawn dotted in its measured value's colour: it has no
+  // colour of its own to choose.
+  layout->addWidget(seriesGroup(QStringLiteral("Widoczne zadane parametry:"), {{{"NaWykZadTBatonu", nullptr},
+                                                                                {"NaWykZadTKomory", nullptr},
+                                                                                {"NaWykZadWilgotnosc", nullptr}}}));
   layout->addWidget(check(QStringLiteral("TrzyWymiary"), QStringLiteral("aproksymacja liniowa")));
   auto* phases = new QHBoxLayout;
   QCheckBox* view = check(QStringLiteral("ViewNaglowek"), QStringLiteral("widoczne fazy procesów"));

@@ -85,6 +85,22 @@ TEST_F(SetChartTest, EmptyNameOrTimeFormatIsRefusedWithItsWarning) {
   EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Nazwy nie mogą się powtarzać! ")});
 }
 
+// Only what the chart draws can be chosen: the set values are drawn dotted
+// in their measured values' colours, so they have a check box each and no
+// colour box that would edit a column the chart never reads.
+TEST_F(SetChartTest, TheSetValuesHaveNoColourOfTheirOwnToChoose) {
+  addRow(QStringLiteral("Jasny"));
+  TFsetChart w(session_);
+  for (const char* measured : {"KolorTempBatonu", "KolorTempKomory", "KolorWilgotnosci"})
+    EXPECT_NE(w.findChild<QPushButton*>(QStringLiteral("Kolor_") + QLatin1String(measured)), nullptr) << measured;
+  for (const char* set : {"KolorZadBatonu", "KolorZadKomory", "KolorZadWilgotnosci"}) {
+    EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("Kolor_") + QLatin1String(set)), nullptr) << set;
+    EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("Wybierz_") + QLatin1String(set)), nullptr) << set;
+  }
+  for (const char* shown : {"NaWykZadTBatonu", "NaWykZadTKomory", "NaWykZadWilgotnosc"})
+    EXPECT_NE(w.findChild<QCheckBox*>(QStringLiteral("DBCheckBox_") + QLatin1String(shown)), nullptr) << shown;
+}
+
 TEST_F(SetChartTest, ColourChoiceEditsTheRowAndClosingAsksThenRemembersTheRow) {
   addRow(QStringLiteral("Jasny"));
   addRow(QStringLiteral("Ciemny"));
