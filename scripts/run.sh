@@ -22,8 +22,10 @@
 # (KWZ_SCREENSHOT_DELAY ms, 45000 by default) and closes; the picture's path
 # is printed.
 #
-# KWZ_BUILD=<build folder>: use that configured build folder (only wkwz, kwz
-# and kwz-sim are built there) instead of the full set-up into ./build.
+# Only wkwz, kwz and kwz-sim are built (into ./build, after the packages
+# they need are installed); the tests and benchmarks are built by the test
+# command. KWZ_BUILD=<build folder>: use that configured build folder
+# instead.
 # KWZ_PLANT=<file>, KWZ_PLANT_CONTROLLERS=<file>: another plant and its
 # registrations.
 set -euo pipefail
@@ -34,7 +36,7 @@ if [ -n "${KWZ_BUILD:-}" ]; then
   build=$(cd "$KWZ_BUILD" && pwd)
   cmake --build "$build" --target wkwz kwz kwz-sim
 else
-  bash scripts/setup.sh
+  bash scripts/setup.sh wkwz kwz kwz-sim
   build=$root/build
 fi
 kwz=$build/cli/kwz

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the missing Debian packages and builds the suite into ./build.
+# Installs the missing Debian packages and builds the suite into ./build,
+# or only the targets given (scripts/run.sh builds just what it runs).
 # Fast when everything is installed and built already.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,4 +20,4 @@ fi
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" ${1+--target "$@"}
