@@ -26,8 +26,8 @@
 # they need are installed); the tests and benchmarks are built by the test
 # command. KWZ_BUILD=<build folder>: use that configured build folder
 # instead.
-# KWZ_PLANT=<file>, KWZ_PLANT_CONTROLLERS=<file>: another plant and its
-# registrations.
+# KWZ_PLANT=<file>, KWZ_PLANT_CONTROLLERS=<file>, KWZ_PLANT_NAMES=<file>:
+# another plant, its registrations and its process names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -44,6 +44,7 @@ wkwz=$build/app/wkwz
 sim=$build/sim/kwz-sim
 plant=$(realpath "${KWZ_PLANT:-$root/scripts/demo-plant.json}")
 registrations=$(realpath "${KWZ_PLANT_CONTROLLERS:-$root/scripts/demo-controllers.tsv}")
+names=$(realpath "${KWZ_PLANT_NAMES:-$root/scripts/demo-names.tsv}")
 
 login=0
 args=()
@@ -128,6 +129,15 @@ while IFS=$'\t' read -r com addr proto type name; do
   added=$((added + 1))
 done <"$registrations"
 [ "$added" -eq 0 ] || echo "Registered $added demo controllers in $home/DANE."
+
+# The names the chambers' products are shown under, each added once (a name
+# a user gave meanwhile stays).
+knownNames=$("$kwz" name list --data "$home/DANE" | awk -F'\t' '$1 == "wyrób" { print $2 }')
+while IFS=$'\t' read -r product name; do
+  case $product in '' | '#'*) continue ;; esac
+  if grep -qxF -- "$product" <<<"$knownNames"; then continue; fi
+  "$kwz" name add --data "$home/DANE" --product "$product" --name "$name" >/dev/null
+done <"$names"
 
 start=()
 [ "$login" -eq 1 ] || start=(/AUTOSTART)

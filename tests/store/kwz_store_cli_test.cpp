@@ -330,3 +330,42 @@ TEST_F(KwzStoreCli, AStoreErrorInAVerbEndsWithItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Process names by product identifier and by program number, as the names
+// window keeps them; a name given again replaces the stored one.
+TEST_F(KwzStoreCli, NameAddAndList) {
+  ASSERT_EQ(kwz({QStringLiteral("db"), QStringLiteral("init")}).status, 0);
+  const struct Case {
+    const char* what;
+    QStringList args;
+    int status;
+  } cases[] = {
+      {"by product", {"name", "add", "--product", "10020301", "--name", "Szynka wędzona"}, 0},
+      {"by program", {"name", "add", "--program", "4", "--name", "Wędzenie na gorąco"}, 0},
+      {"the same product again", {"name", "add", "--product", "10020301", "--name", "Szynka wiejska"}, 0},
+      {"neither", {"name", "add", "--name", "X"}, 2},
+      {"both", {"name", "add", "--product", "1", "--program", "1", "--name", "X"}, 2},
+      {"no name", {"name", "add", "--product", "1"}, 2},
+      {"identifier too long", {"name", "add", "--product", QString(21, QLatin1Char('1')), "--name", "X"}, 2},
+      {"name too long", {"name", "add", "--program", "1", "--name", QString(101, QLatin1Char('x'))}, 2},
+      {"program out of range", {"name", "add", "--program", "40000", "--name", "X"}, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const KwzRun r = kwz(k.args);
+    EXPECT_EQ(r.status, k.status) << r.err.toStdString();
+  }
+  const KwzRun r = kwz({QStringLiteral("name"), QStringLiteral("list"), QStringLiteral("--json")});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(r.json().object(),
+            (QJsonObject{{QStringLiteral("products"),
+                          QJsonArray{QJsonObject{{QStringLiteral("product"), QStringLiteral("10020301")},
+                                                 {QStringLiteral("name"), QStringLiteral("Szynka wiejska")}}}},
+                         {QStringLiteral("programs"),
+                          QJsonArray{QJsonObject{{QStringLiteral("program"), 4},
+                                                 {QStringLiteral("name"), QStringLiteral("Wędzenie na gorąco")}}}}}));
+}
+
+}  // namespace
