@@ -131,7 +131,7 @@ void TFrm_procesy::buildLayout() {
   grid_ = readOnlyGrid(this, "DBGrid1");
   grid_->setModel(model_);
   grid_->setItemDelegate(new ProcessCellDelegate(this));
-  setProcessWidths({46, 101, 66, 200, 58, 70, 98});
+  setProcessWidths(kOpeningWidths);
   for (int c = kRegisterColumn; c < kRegisterColumn + 7; ++c) grid_->setColumnHidden(c, true);
   connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFrm_procesy::orderBy);
   connect(grid_, &QTableView::doubleClicked, this, &TFrm_procesy::openNotes);
@@ -337,9 +337,28 @@ void TFrm_procesy::setSampleColumns(const store::SampleColumns& columns) {
 
 void TFrm_procesy::setProcessWidths(const std::array<int, 7>& widths) {
   static const QStringList titles = store::processListTitles();
-  for (int c = 0; c < 7; ++c)
-    grid_->setColumnWidth(
-        c, fitted(grid_, widths[static_cast<std::size_t>(c)], titles[c], widestOf(model_->columns()[c])));
+  for (int c = 0; c < 7; ++c) {
+    const QString field = model_->columns()[c];
+    // The chambers are told apart by their names' ends ("Wędzarnia 1",
+    // "Wędzarnia 2"): the column takes the widest name there is.
+    const QString widest = field == QLatin1String("Nazwa_sterownika") ? widestControllerName() : widestOf(field);
+    grid_->setColumnWidth(c, fitted(grid_, widths[static_cast<std::size_t>(c)], titles[c], widest));
+  }
+}
+
+QString TFrm_procesy::widestControllerName() const {
+  const QFontMetrics fm(grid_->font());
+  QString widest;
+  int most = 0;
+  QSqlQuery q = dm_.database().exec(QStringLiteral("SELECT \"NazwaSterow\" FROM \"logger\""));
+  while (q.next()) {
+    const QString name = q.value(0).toString();
+    if (const int w = fm.horizontalAdvance(name); w > most) {
+      most = w;
+      widest = name;
+    }
+  }
+  return widest;
 }
 
 void TFrm_procesy::setSampleWidth(int column, int width) {

@@ -127,7 +127,12 @@ class TFrm_procesy final : public QDialog {
   void setUpRegisterColumns();
   void enablePrintEntries();
   void setSampleColumns(const store::SampleColumns& columns);
+  // The process columns' widths at the opening and after the default
+  // layout is restored; each is the least width of its column.
+  static constexpr std::array<int, 7> kOpeningWidths{46, 101, 66, 200, 58, 70, 98};
+  static constexpr std::array<int, 7> kDefaultWidths{46, 98, 66, 190, 50, 58, 99};
   void setProcessWidths(const std::array<int, 7>& widths);
+  QString widestControllerName() const;
   void setSampleWidth(int column, int width);
   void paintFilterState();
   void followGrid(int row);

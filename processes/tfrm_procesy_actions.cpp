@@ -151,7 +151,12 @@ void TFrm_procesy::loadLayout() {
   for (int c = 0; c < kProcessColumns && c < widths.size(); ++c) {
     bool ok = false;
     const int w = widths[c].toInt(&ok);
-    if (ok && w > 0 && w < 2000) grid_->setColumnWidth(c, w);
+    // A width the program set itself (one of the design's, stored at an
+    // earlier closing) leaves the column fitted to what it shows now; one
+    // the user dragged is kept.
+    const bool designs = c < 7 && (w == kOpeningWidths[static_cast<std::size_t>(c)] ||
+                                   w == kDefaultWidths[static_cast<std::size_t>(c)]);
+    if (ok && w > 0 && w < 2000 && !designs) grid_->setColumnWidth(c, w);
   }
   const int gridHeight = ini.value(QStringLiteral("GridHeight"), 0).toInt();
   const int panelHeight = ini.value(QStringLiteral("PanelHeight"), 0).toInt();
@@ -163,7 +168,7 @@ void TFrm_procesy::restoreDefaultLayout() {
   setWindowState(windowState() & ~Qt::WindowMaximized);
   move(2, 2);
   resize(638, 450);
-  setProcessWidths({46, 98, 66, 190, 50, 58, 99});
+  setProcessWidths(kDefaultWidths);
   const int total = splitter_->height() > 220 ? splitter_->height() : 420;
   splitter_->setSizes({total - 200, 200});
   const int sampleWidths[] = {98, 35, 35, 45};

@@ -362,6 +362,34 @@ TEST_F(ProcessListTest, ColumnLayoutIsKeptInTheSettingsFile) {
   EXPECT_EQ(w_->processGrid()->columnWidth(3), 190);
 }
 
+// The chambers are told apart in the list: the controller column fits the
+// longest name, never narrower than its design width, also when an earlier
+// closing stored the design width; a width the user dragged is kept.
+TEST_F(ProcessListTest, TheControllerColumnFitsTheNamesAndKeepsADraggedWidth) {
+  for (const char* name : {"Wędzarnia 1", "Wędzarnia 2", "Wędzarnia TDZ z generatorem dymu"})
+    addProcess(addController(QString::fromUtf8(name)), at(2024, 3, 2, 6));
+  constexpr int kColumn = 5;
+  TFrm_procesy& w = window();
+  const QFontMetrics fm(w.processGrid()->font());
+  const int needed = fm.horizontalAdvance(QStringLiteral("Wędzarnia TDZ z generatorem dymu"));
+  EXPECT_GT(w.processGrid()->columnWidth(kColumn), needed);
+  w.accept();  // stores the widths
+
+  w_.reset();
+  EXPECT_GT(window().processGrid()->columnWidth(kColumn), needed) << "the stored width was the program's own";
+  w_->processGrid()->setColumnWidth(kColumn, 333);
+  w_->accept();
+  w_.reset();
+  EXPECT_EQ(window().processGrid()->columnWidth(kColumn), 333) << "dragged by the user";
+
+  QSettings(dir_.path(QStringLiteral("wkwz.ini")), QSettings::IniFormat)
+      .setValue(QStringLiteral("list_process/ColumnWidths"), QStringLiteral("46,101,66,200,58,70,98"));
+  w_.reset();
+  EXPECT_GT(window().processGrid()->columnWidth(kColumn), needed) << "a station that stored the design's 70";
+  w_->restoreDefaultLayout();
+  EXPECT_GT(w_->processGrid()->columnWidth(kColumn), needed);
+}
+
 TEST_F(ProcessListTest, NotesAreSavedWithTheProcessOrLeftAsTheyWere) {
   const int c = addController(QStringLiteral("Wędzarnia Łódź"));
   const qint64 p = addProcess(c, at(2024, 3, 1, 7, 30));
