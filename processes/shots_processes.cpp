@@ -115,6 +115,9 @@ void pictureProcessList(shell::Session& session, const std::function<void(QWidge
       notes->cancelEdit();
       notes->hide();
     }
+    // "Domyślny": the design's size, the bar on two rows.
+    window.restoreDefaultLayout();
+    shoot(&window, QStringLiteral("procesy-lista-domyslny-rozmiar"));
     window.hide();
   }
   dm.processFilter = before;

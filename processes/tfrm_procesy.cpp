@@ -22,6 +22,7 @@
 #include "common/postedmessage.h"
 #include "processes/tform_filtr_procesow.h"
 #include "processes/tfrm_uwagi.h"
+#include "shell/flowlayout.h"
 #include "shell/session.h"
 #include "store/engine/datasetmodel.h"
 #include "store/module/datamodule1.h"
@@ -220,19 +221,24 @@ void TFrm_procesy::buildLayout() {
     model_->reload();
   });
 
-  auto* top = new QHBoxLayout;
-  auto* label = new QLabel(QStringLiteral("Sterownik"), this);
+  // The bar wraps onto a second row when the window is narrower than its
+  // controls (the default size is): each keeps its full size.
+  auto* top = new shell::FlowLayout;
+  auto* choice = new QWidget(this);
+  auto* choiceLayout = new QHBoxLayout(choice);
+  choiceLayout->setContentsMargins(0, 0, 0, 0);
+  auto* label = new QLabel(QStringLiteral("Sterownik"), choice);
   label->setObjectName(QStringLiteral("Label1"));
-  top->addWidget(label);
-  top->addWidget(controllers_);
+  choiceLayout->addWidget(label);
+  choiceLayout->addWidget(controllers_);
+  top->addWidget(choice);
   for (QWidget* w :
        {static_cast<QWidget*>(chart), static_cast<QWidget*>(notes), static_cast<QWidget*>(filter),
         static_cast<QWidget*>(print), static_cast<QWidget*>(toPdf), static_cast<QWidget*>(settingsButton_),
         static_cast<QWidget*>(defaults), static_cast<QWidget*>(exportList), static_cast<QWidget*>(delete_)})
     top->addWidget(w);
   top->addWidget(navigator);
-  top->addStretch();
-  top->addWidget(closeButton);
+  top->addRightWidget(closeButton);
 
   bottom_ = new QWidget(this);
   bottom_->setObjectName(QStringLiteral("Panel2"));

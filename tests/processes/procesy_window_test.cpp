@@ -390,6 +390,30 @@ TEST_F(ProcessListTest, TheControllerColumnFitsTheNamesAndKeepsADraggedWidth) {
   EXPECT_GT(w_->processGrid()->columnWidth(kColumn), needed);
 }
 
+// At the design's size the bar takes a second row: every control keeps its
+// full size, inside the window, none over another.
+TEST_F(ProcessListTest, TheTopBarIsReadableAtTheDefaultSize) {
+  TFrm_procesy& w = window();
+  w.restoreDefaultLayout();
+  w.show();
+  QCoreApplication::processEvents();
+  QList<QWidget*> bar;
+  for (const char* name : {"ComboBox_Sterownik", "Button_Wykres", "Button_Uwaga", "Button_Filtr", "Button_Drukuj",
+                           "Button_DoPDF", "Button_Ustaw", "Button_Domyslny", "Button_EksportListy", "DBNavigator1",
+                           "Button_Zamknij"})
+    bar.append(w.findChild<QWidget*>(QLatin1String(name)));
+  for (int i = 0; i < bar.size(); ++i) {
+    ASSERT_NE(bar[i], nullptr);
+    SCOPED_TRACE(bar[i]->objectName().toStdString());
+    const QRect at(bar[i]->mapTo(&w, QPoint(0, 0)), bar[i]->size());
+    EXPECT_GE(at.width(), bar[i]->sizeHint().width());
+    EXPECT_TRUE(w.rect().contains(at));
+    for (int j = 0; j < i; ++j)
+      EXPECT_FALSE(at.intersects(QRect(bar[j]->mapTo(&w, QPoint(0, 0)), bar[j]->size())))
+          << bar[j]->objectName().toStdString();
+  }
+}
+
 TEST_F(ProcessListTest, NotesAreSavedWithTheProcessOrLeftAsTheyWere) {
   const int c = addController(QStringLiteral("Wędzarnia Łódź"));
   const qint64 p = addProcess(c, at(2024, 3, 1, 7, 30));
