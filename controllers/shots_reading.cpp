@@ -117,6 +117,7 @@ void pictureReadingWindow(shell::Session& session, const std::function<void(QWid
     window.show();
     const int index = static_cast<int>(window.listedControllers().indexOf(id)) + 1;
     window.choose(index);
+    shoot(&window, QStringLiteral("odczyt-rejestracji-otwarcie"));
     const ShootInReading shot(window, clock, [&] { shoot(&window, QStringLiteral("odczyt-rejestracji")); });
     if (window.start()) {
       QEventLoop loop;
@@ -124,6 +125,11 @@ void pictureReadingWindow(shell::Session& session, const std::function<void(QWid
       QTimer::singleShot(60000, &loop, &QEventLoop::quit);
       if (window.busy()) loop.exec();
     }
+    // Opened again after the reading, as the main window does.
+    window.prepare();
+    window.show();
+    window.choose(index);
+    shoot(&window, QStringLiteral("odczyt-rejestracji-drugie-otwarcie"));
   }
   link.ports.setFactory({});
 }

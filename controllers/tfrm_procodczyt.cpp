@@ -6,13 +6,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QVBoxLayout>
 
 #include "common/clock.h"
 #include "common/dialogs.h"
@@ -93,24 +92,28 @@ TFrm_procOdczyt::TFrm_procOdczyt(shell::Session& session, QWidget* parent)
   open_->setToolTip(QStringLiteral("odtworzenie rejestracji z logów transmisji"));
   open_->hide();
 
-  auto* choice = new QHBoxLayout;
-  choice->addWidget(controllerLabel_);
-  choice->addWidget(list_, 1);
-  choice->addWidget(name_, 1);
-  auto* phases = new QHBoxLayout;
-  phases->addWidget(transferLabel_);
-  phases->addWidget(storeLabel_);
-  phases->addStretch();
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(open_);
-  buttons->addStretch();
-  buttons->addWidget(start_);
-  buttons->addWidget(cancel_);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(choice);
-  layout->addLayout(phases);
-  layout->addWidget(gauge_);
-  layout->addLayout(buttons);
+  // One layout for every state of the window: a control that is hidden
+  // keeps its place, the list and the controller's name share theirs (as do
+  // the two phase labels, and "Odczyt" and "Anuluj"), so nothing jumps and
+  // the window keeps its size while it reads and from one opening to the next.
+  for (QWidget* w : std::initializer_list<QWidget*>{controllerLabel_, list_, name_, transferLabel_, storeLabel_,
+                                                    gauge_, start_, cancel_, open_}) {
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+  }
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(controllerLabel_, 0, 0);
+  layout->addWidget(list_, 0, 1);
+  layout->addWidget(name_, 0, 1);
+  layout->addWidget(transferLabel_, 1, 0, 1, 2);
+  layout->addWidget(storeLabel_, 1, 0, 1, 2);
+  layout->addWidget(gauge_, 2, 0, 1, 2);
+  layout->addWidget(open_, 3, 0, Qt::AlignLeft);
+  layout->addWidget(start_, 3, 1, Qt::AlignRight);
+  layout->addWidget(cancel_, 3, 1, Qt::AlignRight | Qt::AlignBottom);
+  layout->setColumnStretch(1, 1);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(list_, &QComboBox::activated, this, &TFrm_procOdczyt::choose);
   connect(start_, &QPushButton::clicked, this, [this] { start(); });
@@ -131,6 +134,8 @@ void TFrm_procOdczyt::prepare() {
   abortRequested_ = false;
   cancel_->hide();
   gauge_->hide();
+  // The list is always shown with its label (a reading ended before hides it).
+  controllerLabel_->show();
   list_->show();
   list_->setEnabled(true);
   name_->hide();

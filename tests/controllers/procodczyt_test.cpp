@@ -223,6 +223,54 @@ TEST_F(ProcodczytTest, AllControllersAreReadInTurnASilentOneToldAndTheWindowClos
   EXPECT_EQ(gauge->value(), 0);
 }
 
+// One layout in every state and at every opening: the window keeps its
+// size while it reads, the list and the start button keep their places,
+// and "Sterownik" is there whenever the list is.
+TEST_F(ProcodczytTest, TheWindowKeepsItsLayoutWhileReadingAndFromOneOpeningToTheNext) {
+  addController(QStringLiteral("Komora 1"));
+  TFrm_procOdczyt w(session);
+  auto* list = control<QComboBox>(w, "ComboBox1");
+  auto* start = control<QPushButton>(w, "RxSpeedButton1");
+  auto* label = control<QLabel>(w, "L_sterownik");
+  const auto placeOf = [&w](QWidget* c) { return QRect(c->mapTo(&w, QPoint(0, 0)), c->size()); };
+  struct Look {
+    QSize window;
+    QRect list, start;
+  };
+  const auto look = [&] {
+    QCoreApplication::processEvents();
+    return Look{w.size(), placeOf(list), placeOf(start)};
+  };
+
+  std::optional<Look> first;
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE(opening);
+    if (opening == 2) w.prepare();
+    w.show();
+    const Look before = look();
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_FALSE(list->isHidden());
+    w.choose(1);
+    const Look chosen = look();
+    EXPECT_EQ(chosen.window, before.window);
+    EXPECT_EQ(chosen.list, before.list);
+    int readingSizes = 0;
+    AfterMessage watch(&w, [&](const PostedMessage& m) {
+      if (m.message != msg::TransferProgress) return;
+      ++readingSizes;
+      EXPECT_EQ(w.size(), before.window);
+    });
+    ASSERT_TRUE(w.start());
+    EXPECT_EQ(look().window, before.window);
+    waitForEnd(w);
+    EXPECT_GT(readingSizes, 0);
+    if (!first) first = chosen;
+    EXPECT_EQ(chosen.window, first->window);
+    EXPECT_EQ(chosen.list, first->list);
+    EXPECT_EQ(chosen.start, first->start);
+  }
+}
+
 TEST_F(ProcodczytTest, AnulujDuringTheFirstControllerReadsNoOther) {
   addController(QStringLiteral("Komora 1"));
   sim::Controller& second = addController(QStringLiteral("Komora 2"));
