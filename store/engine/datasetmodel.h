@@ -39,9 +39,11 @@ class DatasetModel : public QAbstractTableModel {
   void reload();
 
   static constexpr int kWindow = 64;
-  // Rows whose calculated values are made together: about a screenful, so
-  // the rows in view are named without naming the whole window.
-  static constexpr int kBatch = 32;
+  // Rows whose calculated values are made together: a whole window, so the
+  // screenful the list opens on (its newest rows, which straddle the middle
+  // of their window) is named by one round of lookups. The lookups, not the
+  // rows, are what naming costs once the database has changed.
+  static constexpr int kBatch = kWindow;
 
  private:
   struct Window {

@@ -1,6 +1,7 @@
 // The calculated fields: controller type names and on-line setting, process
 // and controller names, product-identifier parts, sample texts.
 #include <QSqlQuery>
+#include <array>
 
 #include "link/controllertypes.h"
 #include "store/module/datamodule1.h"
@@ -61,25 +62,35 @@ void TDataModule1::calculateProcessBatch(const Dataset& ds, const std::vector<co
   }
   BatchLookups& lookups = *cache.lookups;
   const int perRow = settings.idMode == 2 ? 9 : 2;
+  std::array<int, 7> registerIndex{};
+  for (int n = 1; n <= 7 && perRow == 9; ++n) registerIndex[n - 1] = ds.calculatedIndex(QStringLiteral("T%1").arg(n));
   std::vector<QString> values(rows.size() * perRow);
+  // A row whose values were computed without a lookup that found nothing
+  // known is settled: later rounds compute only the rows still open.
+  std::vector<bool> settled(rows.size(), false);
   try {
     for (int round = 0; round < 5; ++round) {
-      auto v = values.begin();
-      for (const Row* row : rows) {
-        const Record r(ds, *row);
+      bool open = false;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (settled[i]) continue;
+        const Record r(ds, *rows[i]);
+        const int missesBefore = lookups.misses();
+        auto v = values.begin() + static_cast<std::ptrdiff_t>(i * perRow);
         *v++ = controllerNameOf(lookups, r);
         *v++ = processNameOf(lookups, settings, r);
-        if (settings.idMode != 2) continue;
-        const QString id = r.text(QStringLiteral("Id_procesu")), mask = r.text(QStringLiteral("ID_Mask"));
-        for (int n = 1; n <= 7; ++n) *v++ = registerDescription(lookups, n, id, mask);
+        if (settings.idMode == 2) {
+          const QString id = r.text(QStringLiteral("Id_procesu")), mask = r.text(QStringLiteral("ID_Mask"));
+          for (int n = 1; n <= 7; ++n) *v++ = registerDescription(lookups, n, id, mask);
+        }
+        settled[i] = lookups.misses() == missesBefore;
+        open = open || !settled[i];
       }
-      if (!lookups.pending()) {
-        v = values.begin();
+      if (!open) {
+        auto v = values.begin();
         for (const Row* row : rows) {
           ds.setCalculated(*row, controllerIndex, *v++);
           ds.setCalculated(*row, nameIndex, *v++);
-          for (int n = 1; n <= 7 && perRow == 9; ++n)
-            ds.setCalculated(*row, ds.calculatedIndex(QStringLiteral("T%1").arg(n)), *v++);
+          for (int n = 0; n < 7 && perRow == 9; ++n) ds.setCalculated(*row, registerIndex[n], *v++);
         }
         return;
       }

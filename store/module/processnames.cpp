@@ -57,6 +57,7 @@ QString registerDescription(NameLookups& lookups, int n, const QString& productI
 template <typename K, typename V>
 std::optional<V> BatchLookups::find(Table<K, V>& t, const K& key) {
   if (const auto it = t.known.constFind(key); it != t.known.constEnd()) return *it;
+  ++misses_;
   if (!t.asked.contains(key)) {
     t.asked.insert(key);
     pending_ = true;

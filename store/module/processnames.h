@@ -66,6 +66,9 @@ class BatchLookups : public NameLookups {
   std::optional<QString> description(int reg, const QString& id) override;
 
   bool pending() const { return pending_; }
+  // How many lookups have found nothing known so far: a value computed
+  // while this stayed the same used only what is known, and is final.
+  int misses() const { return misses_; }
   // Reads everything noted since the last call. Throws StoreError.
   void resolve();
 
@@ -81,6 +84,7 @@ class BatchLookups : public NameLookups {
   Database& db_;
   const NameSource& names_;
   bool pending_ = false;
+  int misses_ = 0;
   Table<int, Controller> controllers_;
   Table<int, QString> programs_;
   Table<QString, QString> products_;
