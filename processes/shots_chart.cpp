@@ -35,7 +35,7 @@ bool makeCurrent(store::TDataModule1& dm, const char* chamber) {
 }
 
 void shootChart(shell::Session& session, const char* chamber, const QString& picture,
-                const std::function<void(QWidget*, QString)>& shoot) {
+                const std::function<void(QWidget*, QString)>& shoot, bool manualThenAutomatic = false) {
   if (!makeCurrent(*session.dataModule, chamber)) return;
   TFrmWykres window(session);
   window.printChart = [&session](TFrmWykres& w, const QString& pdfFile) {
@@ -49,6 +49,21 @@ void shootChart(shell::Session& session, const char* chamber, const QString& pic
   if (x.empty()) return;
   // The readout a little past the middle, where the later steps have begun.
   window.pointAt(x[x.size() * 3 / 5]);
+  if (manualThenAutomatic) {
+    // A range set by hand ("Ustaw" with the axes not automatic), then the
+    // axes given back to "Automatyczna": the samples fill the chart again.
+    chart::ChartSettings s = window.settings();
+    s.left.automatic = s.right.automatic = s.timeAutomatic = false;
+    s.left.min = 0;
+    s.left.max = 20;
+    s.right.min = 0;
+    s.right.max = 20;
+    s.timeMin = x.front();
+    s.timeMax = x.front() + (x.back() - x.front()) / 10;
+    window.applySettings(s);
+    s.left.automatic = s.right.automatic = s.timeAutomatic = true;
+    window.applySettings(s);
+  }
   window.redraw();
   QApplication::processEvents();
   shoot(&window, picture);
@@ -104,6 +119,7 @@ void pictureCharts(shell::Session& session, const std::function<void(QWidget*, Q
   addPlantChartSettings(session);
   shootChart(session, kThawingChamber, QStringLiteral("wykres-tdz-dym"), shoot);
   shootChart(session, kSmokingChamber, QStringLiteral("wykres-wedzenie"), shoot);
+  shootChart(session, kSmokingChamber, QStringLiteral("wykres-po-automatycznej"), shoot, true);
 }
 
 }  // namespace processes::shots
