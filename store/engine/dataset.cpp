@@ -242,6 +242,7 @@ void Dataset::open() {
                        QStringLiteral("Field '%1' is not of the expected type").arg(e.name));
   }
   fieldIndex_.clear();
+  nameSlots_ = {};
   exactIndex_.clear();
   for (int i = 0; i < def_.fields.size(); ++i) {
     fieldIndex_.insert(def_.fields[i].name.toLower(), i);
@@ -625,8 +626,16 @@ FieldRef Dataset::fieldRef(const QString& name) const {
 }
 
 int Dataset::storedIndex(const QString& name) const {
-  if (const auto it = exactIndex_.constFind(name); it != exactIndex_.constEnd()) return *it;
-  return fieldIndex_.value(name.toLower(), -1);
+  NameSlot& slot = nameSlots_[(reinterpret_cast<std::uintptr_t>(name.constData()) >> 4) % nameSlots_.size()];
+  if (slot.name.constData() == name.constData() && slot.name.size() == name.size() && !name.isNull())
+    return slot.index;
+  int index = -1;
+  if (const auto it = exactIndex_.constFind(name); it != exactIndex_.constEnd())
+    index = *it;
+  else
+    index = fieldIndex_.value(name.toLower(), -1);
+  slot = {name, index};
+  return index;
 }
 int Dataset::calculatedIndex(const QString& name) const { return calculatedIndex_.value(name.toLower(), -1); }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -270,6 +271,15 @@ class Dataset {
   TableDef def_;
   QHash<QString, int> fieldIndex_;  // lower-case name -> position
   QHash<QString, int> exactIndex_;  // the stored spelling, found without lower-casing
+  // The names asked for last, by the address of their text: a caller that
+  // reads row after row names its fields with the same strings, and the
+  // copy kept here keeps that text alive, so the same address and length
+  // is the same name.
+  struct NameSlot {
+    QString name;
+    int index = -1;
+  };
+  mutable std::array<NameSlot, 32> nameSlots_;
   std::vector<Calculated> calculated_;
   BatchCalculation batch_;
   QList<FieldDef> expected_;
