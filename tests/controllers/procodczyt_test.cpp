@@ -309,19 +309,26 @@ TEST_F(ProcodczytTest, ClosingIsRefusedWhileReading) {
   EXPECT_EQ(processesOf(ids[0]), 1);
 }
 
-TEST_F(ProcodczytTest, ThePictureIsTakenInTheMiddleOfADownload) {
-  int shots = 0;
+TEST_F(ProcodczytTest, ThePicturesShowBothOpeningsAndTheMiddleOfADownload) {
+  QStringList names;
   controllers::shots::pictureReadingWindow(session, [&](QWidget* window, const QString& name) {
-    ++shots;
+    names.append(name);
     auto* w = qobject_cast<TFrm_procOdczyt*>(window);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(name, QStringLiteral("odczyt-rejestracji"));
+    SCOPED_TRACE(name.toStdString());
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(w->busy());
-    EXPECT_GT(control<QProgressBar>(*w, "Gauge1")->value(), 0);
-    EXPECT_FALSE(control<QLabel>(*w, "ST_TRANS")->isHidden() && control<QLabel>(*w, "ST_ZAPIS")->isHidden());
+    const bool reading = name == QLatin1String("odczyt-rejestracji");
+    EXPECT_EQ(w->busy(), reading);
+    if (reading) {
+      EXPECT_GT(control<QProgressBar>(*w, "Gauge1")->value(), 0);
+      EXPECT_FALSE(control<QLabel>(*w, "ST_TRANS")->isHidden() && control<QLabel>(*w, "ST_ZAPIS")->isHidden());
+    } else {
+      EXPECT_FALSE(control<QLabel>(*w, "L_sterownik")->isHidden());
+      EXPECT_FALSE(control<QComboBox>(*w, "ComboBox1")->isHidden());
+    }
   });
-  EXPECT_EQ(shots, 1);
+  EXPECT_EQ(names, (QStringList{QStringLiteral("odczyt-rejestracji-otwarcie"), QStringLiteral("odczyt-rejestracji"),
+                                QStringLiteral("odczyt-rejestracji-drugie-otwarcie")}));
   EXPECT_EQ(&Clock::current(), &clock);
   // The download went on to its end once the picture was taken.
   EXPECT_EQ(processesOf(module->Tab_logger->asInt(QStringLiteral("Id_numer"))), 1);
