@@ -238,6 +238,10 @@ void TMainForm::bringToFront() {
 bool TMainForm::administrator() const { return permissions::isAdministrator(session_.level); }
 
 void TMainForm::guarded(const std::function<void()>& action) {
+  // Once the session is ending the windows are being closed one a tick and
+  // then this one: a window opened meanwhile (a click in those seconds)
+  // would be left with nothing to close it, and the station would not end.
+  if (closed_ || session_.endOfSession) return;
   try {
     action();
   } catch (const store::StoreError& e) {

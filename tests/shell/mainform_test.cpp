@@ -513,6 +513,27 @@ TEST_F(MainFormTest, TheEndOfTheSessionClosesTheWindowAtTheNextTick) {
   EXPECT_TRUE(written.closedProperly);
 }
 
+// A click while the session ends (or after the window closed) opens
+// nothing: the window would be left up with no tick to close it, and the
+// station would not end.
+TEST_F(MainFormTest, NothingOpensOnceTheSessionIsEnding) {
+  addController();
+  registerWindow(Window::Monitor);
+  registerWindow(Window::Reading);
+  auto f = form();
+  f->showForLevel();
+  session_.endOfSession = true;
+  f->monitorClicked();
+  f->readingClicked();
+  EXPECT_EQ(opened(Window::Monitor), 0);
+  EXPECT_EQ(opened(Window::Reading), 0);
+  f->TimerMainWolnyTimer();
+  ASSERT_FALSE(f->isVisible());
+  session_.endOfSession = false;
+  f->monitorClicked();
+  EXPECT_EQ(opened(Window::Monitor), 0) << "the window has closed";
+}
+
 TEST_F(MainFormTest, StartupPreparesTheLinkTheChartSettingsAndClearsOldDumps) {
   addChartSettings(QStringLiteral("Standard"));
   addChartSettings(QStringLiteral("Wędzenie"));

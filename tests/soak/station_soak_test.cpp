@@ -65,8 +65,12 @@ constexpr int kStopTimeoutMs = 60'000;
 constexpr qint64 kStoredWithinMs = 95'000;
 // A download that ends the run: looked for this long.
 constexpr qint64 kDownloadWaitMs = 15'000;
-// The last downloads: the stored rows stand still this long, or equal the truth.
-constexpr qint64 kSettleQuietMs = 75'000;
+// The last downloads: the stored rows stand still this long, or equal the
+// truth. An idle pvx084r is fetched only once its block count has stood for
+// a minute of real time, and the stand-in operator's Transmisja and
+// reopened monitor hold the monitor's reads back meanwhile: the quiet must
+// outlast that minute with rounds to spare.
+constexpr qint64 kSettleQuietMs = 120'000;
 
 // What the stand-in operator must have done for a run to mean anything.
 const char* const kOperatorActions[] = {"monitor closed and opened again", "Transmisja", "connection test",
@@ -556,7 +560,7 @@ void StationSoak::finalDownloads() {
   QElapsedTimer settle, quiet;
   settle.start();
   quiet.start();
-  const qint64 capMs = shortForm ? 150'000 : 600'000;
+  const qint64 capMs = shortForm ? 240'000 : 600'000;
   qint64 last = -2;
   // A short run may end before the stand-in operator's turns came round to
   // every kind of action (the monitor is reopened only after the backup
