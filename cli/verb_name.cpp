@@ -72,23 +72,24 @@ int list(const QStringList& args) {
   QString error;
   auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error);
   if (!dm) return cli::fail(error);
-  QJsonArray products, programs;
-  QSqlQuery q = dm->database().exec(
-      QStringLiteral("SELECT \"Id_procesu\", \"Nazwaprocesu\" FROM \"pro_name\" ORDER BY \"Id_procesu\""));
-  while (q.next()) {
-    products.append(QJsonObject{{QStringLiteral("product"), q.value(0).toString()},
-                                {QStringLiteral("name"), q.value(1).toString()}});
-    if (!opt.has(QStringLiteral("json")))
-      cli::out(QStringLiteral("wyrób\t%1\t%2").arg(q.value(0).toString(), q.value(1).toString()));
-  }
-  q = dm->database().exec(
-      QStringLiteral("SELECT \"PROGRAM\", \"NAZWAPROCESU\" FROM \"pro_name_prog\" ORDER BY \"PROGRAM\""));
-  while (q.next()) {
-    programs.append(QJsonObject{{QStringLiteral("program"), q.value(0).toInt()},
-                                {QStringLiteral("name"), q.value(1).toString()}});
-    if (!opt.has(QStringLiteral("json")))
-      cli::out(QStringLiteral("program\t%1\t%2").arg(q.value(0).toString(), q.value(1).toString()));
-  }
+  // Each table as a JSON array of {key: …, "name": …}, or lines "what\tkey\tname".
+  const auto read = [&](const QString& sql, const QString& key, const QString& what, bool numericKey) {
+    QJsonArray out;
+    QSqlQuery q = dm->database().exec(sql);
+    while (q.next()) {
+      out.append(QJsonObject{{key, numericKey ? QJsonValue(q.value(0).toInt()) : QJsonValue(q.value(0).toString())},
+                             {QStringLiteral("name"), q.value(1).toString()}});
+      if (!opt.has(QStringLiteral("json")))
+        cli::out(QStringLiteral("%1\t%2\t%3").arg(what, q.value(0).toString(), q.value(1).toString()));
+    }
+    return out;
+  };
+  const QJsonArray products = read(
+      QStringLiteral("SELECT \"Id_procesu\", \"Nazwaprocesu\" FROM \"pro_name\" ORDER BY \"Id_procesu\""),
+      QStringLiteral("product"), QStringLiteral("wyrób"), false);
+  const QJsonArray programs =
+      read(QStringLiteral("SELECT \"PROGRAM\", \"NAZWAPROCESU\" FROM \"pro_name_prog\" ORDER BY \"PROGRAM\""),
+           QStringLiteral("program"), QStringLiteral("program"), true);
   if (opt.has(QStringLiteral("json")))
     cli::outJson(QJsonDocument(
         QJsonObject{{QStringLiteral("products"), products}, {QStringLiteral("programs"), programs}}));

@@ -1,11 +1,10 @@
 // kwz print table: the table printout of one process as a PDF file, the
 // same pages the process list prints, for scheduled reports.
 #include <QDateTime>
-#include <limits>
 
-#include "cli/chartsettingsrow.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/printsource.h"
 #include "cli/verbs.h"
 #include "common/clock.h"
 #include "reports/tableprintout.h"
@@ -29,11 +28,9 @@ int printTable(const QStringList& args) {
                     QStringLiteral("settings"), QStringLiteral("pdf")},
                    {});
   if (!opt.ok()) return cli::fail(opt.error(), 2);
-  if (!opt.has(QStringLiteral("process"))) return cli::fail(QStringLiteral("podaj --process LP"), 2);
-  if (opt.value(QStringLiteral("pdf")).isEmpty()) return cli::fail(QStringLiteral("podaj --pdf PLIK"), 2);
-  const auto lp = opt.number(QStringLiteral("process"), 1, std::numeric_limits<int>::max());
-  if (!lp) return cli::fail(opt.error(), 2);
   QString error;
+  const auto lp = cli::printedProcessOption(opt, &error);
+  if (!lp) return cli::fail(error, 2);
   std::optional<DateTime> from, to;
   if (opt.has(QStringLiteral("from")) && !(from = momentOption(opt, QStringLiteral("from"), &error)))
     return cli::fail(error, 2);
@@ -43,13 +40,8 @@ int printTable(const QStringList& args) {
   auto dm = store::openForTool(opt.value(QStringLiteral("data")), &error);
   if (!dm) return cli::fail(error);
   try {
+    if (const QString wrong = cli::positionPrintSource(*dm, *lp, opt); !wrong.isEmpty()) return cli::fail(wrong);
     store::Dataset& process = *dm->Tab_procmain;
-    if (!process.active()) process.open();
-    if (!process.locate({QStringLiteral("Lp")}, {*lp})) return cli::fail(QStringLiteral("Brak procesu nr %1").arg(*lp));
-    if (const QString wrong = cli::positionChartSettings(*dm, opt.value(QStringLiteral("settings")),
-                                                         opt.has(QStringLiteral("settings")));
-        !wrong.isEmpty())
-      return cli::fail(wrong);
 
     // One end given: the other is where the range dialog would put it.
     store::SampleRange range;

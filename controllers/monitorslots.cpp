@@ -16,10 +16,17 @@ namespace {
 
 constexpr std::int64_t kMinuteMs = 60'000;
 
+// A controller not read yet: shown as not connected.
+kwzlink::CurrentStateRecord notReadYet() {
+  kwzlink::CurrentStateRecord r;
+  r.result = 1;
+  return r;
+}
+
 }  // namespace
 
 MonitorSlots::MonitorSlots() {
-  for (MonitorSlot& s : slots_) s.stored.result = 1;
+  for (MonitorSlot& s : slots_) s.stored = notReadYet();
 }
 
 void MonitorSlots::rebuild(store::TDataModule1& dm) {
@@ -48,10 +55,7 @@ void MonitorSlots::rebuild(store::TDataModule1& dm) {
   // automatic download's memory. A controller added, or one that moved to
   // another slot when another was added or removed, never shows a
   // neighbour's last state: a new one shows as not read yet.
-  for (MonitorSlot& s : slots_) {
-    s.stored = {};
-    s.stored.result = 1;
-  }
+  for (MonitorSlot& s : slots_) s.stored = notReadYet();
   for (int i = 0; i < count_; ++i) {
     MonitorSlot& s = slots_[static_cast<std::size_t>(i)];
     for (int j = 0; j < kSlots; ++j) {

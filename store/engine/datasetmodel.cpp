@@ -44,7 +44,7 @@ void DatasetModel::reload() {
       r.calculated.clear();
       r.calculatedKnown.clear();
     }
-    w.calculated.assign(w.calculated.size(), false);
+    w.calculated = false;
   }
   if (count_ > 0 && !columns_.isEmpty()) emit dataChanged(index(0, 0), index(count_ - 1, columnCount() - 1));
 }
@@ -78,18 +78,16 @@ const Row* DatasetModel::rowAt(int row, bool calculatedWanted) const {
     if (windows_.size() >= 8) windows_.erase(windows_.begin());
     Window w;
     w.rows = const_cast<Dataset&>(ds_).readRange(start, kWindow);
-    w.calculated.assign((w.rows.size() + kBatch - 1) / kBatch, false);
     it = windows_.emplace(start, std::move(w)).first;
   }
   Window& w = it->second;
   const int i = row - start;
   if (i >= static_cast<int>(w.rows.size())) return nullptr;
-  if (calculatedWanted && !w.calculated[i / kBatch]) {
-    w.calculated[i / kBatch] = true;
-    const int from = i - i % kBatch, to = std::min(from + kBatch, static_cast<int>(w.rows.size()));
+  if (calculatedWanted && !w.calculated) {
+    w.calculated = true;
     std::vector<const Row*> rows;
-    rows.reserve(to - from);
-    for (int k = from; k < to; ++k) rows.push_back(&w.rows[k]);
+    rows.reserve(w.rows.size());
+    for (const Row& r : w.rows) rows.push_back(&r);
     ds_.calculateBatch(rows);
   }
   return &w.rows[i];

@@ -39,16 +39,16 @@ class DatasetModel : public QAbstractTableModel {
   void reload();
 
   static constexpr int kWindow = 64;
-  // Rows whose calculated values are made together: a whole window, so the
-  // screenful the list opens on (its newest rows, which straddle the middle
-  // of their window) is named by one round of lookups. The lookups, not the
-  // rows, are what naming costs once the database has changed.
-  static constexpr int kBatch = kWindow;
 
  private:
   struct Window {
     std::vector<Row> rows;
-    std::vector<bool> calculated;  // per batch of kBatch rows: its values were made
+    // The calculated values of a window's rows are made together, so the
+    // screenful the list opens on (its newest rows, which straddle the
+    // middle of their window) is named by one round of lookups: the
+    // lookups, not the rows, are what naming costs once the database has
+    // changed.
+    bool calculated = false;
   };
   const Row* rowAt(int row, bool calculatedWanted) const;
   QByteArray changeStamp() const;
