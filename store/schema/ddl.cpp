@@ -35,10 +35,15 @@ void createIndexes(Database& db, const TableDef& def, const QString& table) {
 
 }  // namespace
 
+QStringList createStatements(const TableDef& def) {
+  QStringList statements{createStatement(def, def.name)};
+  for (const auto& idx : def.indexes) statements.append(createIndexStatement(idx, def.name));
+  return statements;
+}
+
 void createTable(Database& db, const TableDef& def) {
   Transaction tx(db);
-  db.exec(createStatement(def, def.name));
-  createIndexes(db, def, def.name);
+  for (const QString& statement : createStatements(def)) db.exec(statement);
   tx.commit();
   db.structureChanged();
 }

@@ -10,6 +10,9 @@ namespace store::ddl {
 
 // CREATE TABLE with its key, then its secondary indexes, as one unit.
 void createTable(Database& db, const TableDef& def);
+// The statements createTable runs, for a caller that must run them inside
+// a transaction of its own (the table rebuild).
+QStringList createStatements(const TableDef& def);
 // Adds a secondary index unless the table has it already.
 void addIndex(Database& db, const QString& table, const IndexDef& index);
 // Adds the fields at the end of the table, all or none.
