@@ -32,7 +32,10 @@ enum class Status {
 struct Verification {
   Status status = Status::NoErrors;
   QStringList problems;  // what was found, Polish with the engine's words
+  bool counterBehind = false;  // one of the problems: set right without a rebuild
   bool damaged() const { return status != Status::NoErrors; }
+  // Only the counter is wrong: repairCounter mends it, no rebuild needed.
+  bool onlyCounter() const { return counterBehind && problems.size() == 1; }
   bool rebuildable() const { return status == Status::Complete || status == Status::NotCompleted; }
 };
 

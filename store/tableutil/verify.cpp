@@ -68,6 +68,7 @@ Verification TableUtility::verify(const QString& table, const Progress& progress
   if (!brokeOff) {
     try {
       const Counter c = counter(name);
+      v.counterBehind = c.behind();
       if (c.behind())
         v.problems.append(QStringLiteral("Licznik %1 jest mniejszy od największego klucza %2").arg(c.counter).arg(c.largestKey));
     } catch (const StoreError& e) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "store/engine/database.h"
+#include "store/tableutil/checktables.h"
 #include "store/tableutil/tableutil.h"
 #include "tests/store/storefixture.h"
 
@@ -217,6 +218,46 @@ TEST_F(TableUtilityTest, WhatCannotBeCheckedIsSaidAndNothingIsCreated) {
   EXPECT_EQ(none.verify(QStringLiteral("pro_data")).status, Status::CannotRebuild);
   EXPECT_FALSE(none.rebuild(QStringLiteral("pro_data")).ok);
   EXPECT_FALSE(QFileInfo::exists(QDir(empty.path()).filePath(QString::fromLatin1(store::Database::kFileName))));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableUtilityTest, TheDatabaseCheckRebuildsOnlyWhatIsDamagedAndLeavesTheUsersAlone) {
+  const QMap<qint64, QString> samples = rows(QStringLiteral("pro_data"));
+  sql(QStringLiteral("DROP INDEX %1")
+          .arg(store::quoted(store::physicalIndexName(QStringLiteral("pro_data"), QStringLiteral("Lp_main")))));
+  sql(QStringLiteral("UPDATE sqlite_sequence SET seq = 2 WHERE name = 'pro_main'"));
+
+  QStringList messages;
+  QList<std::pair<int, int>> overall;
+  store::tableutil::CheckEvents events;
+  events.message = [&messages](const QString& m) { messages.append(m); };
+  events.overall = [&overall](int done, int count) { overall.append({done, count}); };
+  const auto report = store::tableutil::checkTables(dataDir(), {QStringLiteral("OPER")}, events);
+
+  ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
+  EXPECT_TRUE(report.ok()) << report.text().toStdString();
+  EXPECT_EQ(report.leftOut, QStringList{QStringLiteral("oper")});
+  EXPECT_EQ(report.damaged(), 2);
+  EXPECT_EQ(report.repaired(), 2);
+  for (const auto& t : report.tables) {
+    EXPECT_NE(t.table, QStringLiteral("oper"));
+    // The counter alone is set right; only the table that lost its index is rebuilt.
+    EXPECT_EQ(t.rebuilt, t.table == QStringLiteral("pro_data")) << t.table.toStdString();
+  }
+  ASSERT_FALSE(overall.isEmpty());
+  EXPECT_EQ(overall.last().first, overall.last().second);
+  EXPECT_EQ(overall.last().second, report.tables.size());
+  EXPECT_EQ(messages.count(QStringLiteral("OK.")), 1);
+  EXPECT_EQ(messages.count(QStringLiteral("Weryfikacja zakończona sukcesem.")), report.tables.size());
+  const QString text = report.text();
+  EXPECT_TRUE(text.contains(QStringLiteral("uszkodzone: 2, naprawione: 2"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("pro_main: licznik 2 ustawiony na 5"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("pro_data: przebudowana, wierszy %1").arg(samples.size())))
+      << text.toStdString();
+  EXPECT_EQ(rows(QStringLiteral("pro_data")), samples);
 }
 
 }  // namespace
