@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 
+#include "common/clock.h"
 #include "common/dialogs.h"
 #include "common/stationsettings.h"
 #include "controllers/tform_proces_infd.h"
@@ -37,6 +38,7 @@ namespace {
 
 constexpr const char* kLogName = "soak-operator.log";
 constexpr int kLookMs = 200;
+constexpr int kInputRetryMs = 20;
 // A person presses "Zamknij" again when the monitor still says "Czekaj ...".
 constexpr int kPressAgainMs = 11000;
 // Rows of the process list looked through, from the newest, for one still running.
@@ -126,7 +128,15 @@ struct SoakOperator::State : QObject {
 
   int uniform(int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); }
   bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
-  void later(int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); }
+  // What a person does comes as input: a pause that holds input back holds
+  // it back as well (a window opened there would stand in the pause's way
+  // until it closed, which no click can do).
+  void later(int ms, std::function<void()> fn) {
+    QTimer::singleShot(ms, this, [this, fn = std::move(fn)]() mutable {
+      if (Clock::inputDeferred()) later(kInputRetryMs, std::move(fn));
+      else fn();
+    });
+  }
   // `then(true)` once `done` holds, `then(false)` when `timeoutMs` ran out first.
   void waitFor(std::function<bool()> done, int timeoutMs, std::function<void(bool)> then) {
     if (done()) {

@@ -10,6 +10,7 @@
 namespace {
 
 std::atomic<Clock*> g_installed{nullptr};
+thread_local int t_deferredDepth = 0;
 
 SystemClock& systemClock() {
   static SystemClock clock;
@@ -25,9 +26,16 @@ Clock& Clock::current() {
 
 void Clock::install(Clock* clock) { g_installed.store(clock); }
 
+bool Clock::inputDeferred() { return t_deferredDepth > 0; }
+
 void Clock::pump(std::int64_t ms, Input input) {
   const QEventLoop::ProcessEventsFlags flags =
       input == Input::Deferred ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+  struct Depth {
+    bool counted;
+    explicit Depth(bool c) : counted(c) { t_deferredDepth += c ? 1 : 0; }
+    ~Depth() { t_deferredDepth -= counted ? 1 : 0; }
+  } depth{input == Input::Deferred};
   const std::int64_t end = tickMs() + ms;
   while (tickMs() < end) {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(flags);

@@ -24,6 +24,9 @@ class Clock {
   // otherwise hold up).
   enum class Input { Processed, Deferred };
   void pump(std::int64_t ms, Input input = Input::Processed);
+  // A pump without user input runs on the calling thread (whatever stands
+  // in for a person's click waits for its end, as the click would).
+  static bool inputDeferred();
 
   // The process-wide clock; install(nullptr) restores the system clock.
   static Clock& current();

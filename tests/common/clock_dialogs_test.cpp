@@ -36,6 +36,19 @@ TEST(PostedMessages, ArriveFromAnotherThreadDuringAPumpedWait) {
   EXPECT_EQ(got[0], std::make_tuple(1124, std::int64_t{102}, std::int64_t{-201}));
 }
 
+TEST(PostedMessages, SeeWhetherThePumpHoldsInputBack) {
+  TestClock clock;
+  ScopedClock scope(&clock);
+  QList<bool> deferred;
+  MessageReceiver receiver([&](const PostedMessage&) { deferred.append(Clock::inputDeferred()); });
+  for (const auto input : {Clock::Input::Deferred, Clock::Input::Processed}) {
+    postMessage(&receiver, msg::Completion, 0, 0);
+    Clock::current().pump(20, input);
+  }
+  EXPECT_EQ(deferred, (QList<bool>{true, false}));
+  EXPECT_FALSE(Clock::inputDeferred());
+}
+
 TEST(Dialogs, ScriptedAnswersAndRecordedTexts) {
   ScriptedDialogs d;
   ScopedDialogs scope(&d);
