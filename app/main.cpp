@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 #include "app/soakoperator.h"
+#include "controllers/tfrmtutil.h"
 #include "common/dialogs.h"
 #include "platform/singleinstance.h"
 #include "shell/messageboxdialogs.h"
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
   };
   seams.showMainWindow = [](QWidget* w) { static_cast<shell::TMainForm*>(w)->showForLevel(); };
   seams.registerWindows = app::registerWindows;
+  seams.verifyDatabase = [](shell::Session&, const QString& dataDirectory) {
+    return controllers::CheckTables(dataDirectory, {QStringLiteral("oper")}, nullptr);
+  };
   seams.startupBackup = [](shell::Session& s, QWidget* owner) { shell::StartupBackup(s, owner); };
   shell::Startup startup(session, windows, options, std::move(seams));
   QObject::connect(&instance, &platform::SingleInstance::raiseRequested, [&] { toFront(startup.mainWindow()); });

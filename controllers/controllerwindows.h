@@ -18,4 +18,7 @@ void registerReadingWindow(shell::WindowRegistry& windows, shell::Session& sessi
 // "Monitor" (the live monitor with its detail view).
 void registerMonitor(shell::WindowRegistry& windows, shell::Session& session);
 
+// "Przebudowa bazy" (the check and rebuild of the database's tables).
+void registerRebuildWindow(shell::WindowRegistry& windows, shell::Session& session);
+
 }  // namespace controllers

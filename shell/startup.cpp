@@ -12,14 +12,16 @@
 #include "common/filewrite.h"
 #include "link/twatekrs.h"
 #include "platform/autostart.h"
-#include "shell/integritycheck.h"
 #include "shell/permissions.h"
 #include "shell/session.h"
 #include "shell/tformoknostartowe.h"
 #include "shell/windowregistry.h"
+#include "store/access/aliases.h"
+#include "store/engine/database.h"
 #include "store/engine/storeerror.h"
 #include "store/module/datamodule1.h"
 #include "store/module/datamodule2.h"
+#include "store/tableutil/checktables.h"
 
 namespace shell {
 
@@ -27,13 +29,18 @@ namespace {
 // How long the end of the run waits for a worker to leave its transaction.
 constexpr int kWorkerShutdownMs = 5000;
 
-// The database the data module will use: the network data directory of the
-// parameters when it exists (the module switches to it), else the alias's.
-QString databaseInUse(const Session& session, const StationSettings& settings, const QString& aliasFile) {
+// The data directory the data module will use: the network data directory
+// of the parameters when it exists (the module switches to it), else the
+// alias's (a relative alias path belongs to the start-up directory); empty
+// when the alias is not registered yet.
+QString dataDirectoryInUse(const Session& session, const StationSettings& settings, const QString& aliasFile) {
   const QString network = settings.text(StationSettings::NetworkDataDir);
-  if (!network.isEmpty() && QFileInfo(network).isDir())
-    return QDir(network).filePath(QString::fromLatin1(store::Database::kFileName));
-  return aliasDatabaseFile(session.arguments, session.startupDirectory, aliasFile);
+  if (!network.isEmpty() && QFileInfo(network).isDir()) return QDir(network).absolutePath();
+  const store::aliases::AliasRegistry registry(aliasFile.isEmpty() ? store::aliases::AliasRegistry::defaultFile()
+                                                                   : aliasFile);
+  const QString path = registry.path(store::aliases::aliasFromArguments(session.arguments));
+  if (path.isEmpty()) return {};
+  return QDir(session.startupDirectory).absoluteFilePath(path);
 }
 }  // namespace
 
@@ -129,23 +136,22 @@ void Startup::readStationFiles() {
 
 void Startup::offerVerification() {
   if (lastRunClosedProperly_ || settings_.number(StationSettings::NoVerifyAfterBadEnd) != 0) return;
-  // Started by the desktop session nobody may be there to answer, and the
-  // monitor must not wait for an answer (after a power cut, the very case
-  // of a bad end, the chambers run on unwatched).
-  if (session_.autostart()) {
-    qWarning("Program nie został poprawnie zamknięty; weryfikacja bazy danych pominięta (/AUTOSTART).");
-    return;
-  }
-  if (!Dialogs::current().askYesNo(verificationQuestion())) return;
+  // Started by the desktop session nobody may be there to answer: the check
+  // runs by itself (a power cut is the very case of a bad end), its report
+  // goes to the station's log, and the start goes on without a click.
+  const bool unattended = session_.autostart();
+  if (!unattended && !Dialogs::current().askYesNo(verificationQuestion())) return;
+  const QString directory = dataDirectoryInUse(session_, settings_, options_.aliasFile);
   QString report;
   if (seams_.verifyDatabase) {
-    report = seams_.verifyDatabase(session_, settings_);
+    report = seams_.verifyDatabase(session_, directory);
   } else {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    report = checkIntegrity(databaseInUse(session_, settings_, options_.aliasFile)).text();
+    report = store::tableutil::checkTables(directory).text();
     QGuiApplication::restoreOverrideCursor();
   }
-  Dialogs::current().information(report);
+  if (unattended) qWarning("%s", qUtf8Printable(report));
+  else Dialogs::current().information(report);
 }
 
 void Startup::markRunning() {

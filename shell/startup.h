@@ -37,9 +37,10 @@ class Startup {
     // The login dialog: the level, 0 when cancelled, -1 when the users
     // table could not be searched. Not set: nobody can log in (-1).
     std::function<int(Session&)> login;
-    // The database check after a bad end; returns the report shown.
-    // Not set: the integrity check of the database this start will open.
-    std::function<QString(Session&, const StationSettings&)> verifyDatabase;
+    // The database check after a bad end, on the data directory this
+    // start will open; returns the report. Not set: the check without a
+    // window (store::tableutil::checkTables).
+    std::function<QString(Session&, const QString& dataDirectory)> verifyDatabase;
     // Not set: the data module itself.
     std::function<std::unique_ptr<store::TDataModule1>(store::DataModuleOptions)> makeDataModule;
     // The main window, created with the other long-lived windows, shown

@@ -16,6 +16,10 @@ CheckReport checkTables(const QString& dataDirectory, const QStringList& leaveOu
     if (to) to(text);
   };
   CheckReport report;
+  if (dataDirectory.isEmpty()) {
+    report.failure = QStringLiteral("Nie wiadomo jeszcze, gdzie jest baza danych (alias nie jest zapisany).");
+    return report;
+  }
   TableUtility util(dataDirectory);
   if (const QString why = util.openError(); !why.isEmpty()) {
     report.failure = why;

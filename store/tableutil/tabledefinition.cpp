@@ -19,6 +19,13 @@ QStringList lowered(const QStringList& names) {
   return out;
 }
 
+// The file's table has every one of `fields`.
+bool carries(const TableDef& physical, const QStringList& fields) {
+  for (const QString& f : fields)
+    if (!physical.field(f)) return false;
+  return true;
+}
+
 const IndexDef* sameIndex(const TableDef& def, const IndexDef& wanted) {
   for (const auto& idx : def.indexes)
     if (idx.name.compare(wanted.name, Qt::CaseInsensitive) == 0) return &idx;
@@ -60,11 +67,7 @@ TableDef rebuiltDefinition(const TableDef& physical) {
   TableDef def = physical;
   // Only what the file's fields can carry: a key over a field the file
   // lacks would refuse every row.
-  const auto carried = [&physical](const QStringList& fields) {
-    for (const QString& f : fields)
-      if (!physical.field(f)) return false;
-    return true;
-  };
+  const auto carried = [&physical](const QStringList& fields) { return carries(physical, fields); };
   if (carried(program->primaryKey)) {
     def.primaryKey = program->primaryKey;
     for (auto& f : def.fields) {
@@ -90,10 +93,14 @@ QStringList structureProblems(const TableDef& physical) {
   QStringList problems;
   const TableDef* program = programDefinition(physical.name);
   if (!program) return problems;
-  if (lowered(program->primaryKey) != lowered(physical.primaryKey))
+  // What a rebuild could not make (a key over a field the file lacks) is
+  // not counted: the table would be found damaged after every rebuild.
+  const auto carried = [&physical](const QStringList& fields) { return carries(physical, fields); };
+  if (carried(program->primaryKey) && lowered(program->primaryKey) != lowered(physical.primaryKey))
     problems.append(QStringLiteral("Klucz główny tabeli %1 nie jest taki, jak być powinien (%2)")
                         .arg(physical.name, program->primaryKey.join(QLatin1String(", "))));
   for (const auto& idx : program->indexes) {
+    if (!carried(idx.fields)) continue;
     const IndexDef* have = sameIndex(physical, idx);
     if (!have)
       problems.append(QStringLiteral("Brak indeksu %1 (%2)").arg(idx.name, idx.fields.join(QLatin1String(", "))));

@@ -19,7 +19,7 @@
 #include "common/dialogs.h"
 #include "common/stationsettings.h"
 #include "common/stationstate.h"
-#include "shell/integritycheck.h"
+#include "store/tableutil/checktables.h"
 #include "shell/messageboxdialogs.h"
 #include "shell/session.h"
 #include "shell/tformoknostartowe.h"
@@ -96,7 +96,7 @@ struct Station {
       return loginLevel;
     };
     if (!realVerification)
-      s.verifyDatabase = [this](shell::Session& session, const StationSettings&) {
+      s.verifyDatabase = [this](shell::Session& session, const QString&) {
         ++verifications;
         moduleOpenDuringVerification = session.dataModule != nullptr;
         return QStringLiteral("RAPORT WERYFIKACJI");
@@ -148,16 +148,19 @@ TEST(Startup, AfterABadEndTheVerificationIsOfferedOnlyWithTheOptionOn) {
     Dialogs::Answer answer;
     bool asked;
     bool verified;
+    bool reported;  // in a box; otherwise only in the station's log
   } cases[] = {
-      {true, LastRun::NotClosed, {}, Dialogs::Answer::Yes, true, true},
-      {true, LastRun::NoFile, {}, Dialogs::Answer::Yes, true, true},
-      {true, LastRun::NotClosed, {}, Dialogs::Answer::No, true, false},
-      {true, LastRun::ClosedProperly, {}, Dialogs::Answer::Yes, false, false},
-      {false, LastRun::NotClosed, {}, Dialogs::Answer::Yes, false, false},
-      {false, LastRun::NoFile, {}, Dialogs::Answer::Yes, false, false},
-      {false, LastRun::ClosedProperly, {}, Dialogs::Answer::Yes, false, false},
-      // Nobody is there to answer under "/AUTOSTART"; the monitor comes first.
-      {true, LastRun::NotClosed, {QStringLiteral("/AUTOSTART")}, Dialogs::Answer::Yes, false, false},
+      {true, LastRun::NotClosed, {}, Dialogs::Answer::Yes, true, true, true},
+      {true, LastRun::NoFile, {}, Dialogs::Answer::Yes, true, true, true},
+      {true, LastRun::NotClosed, {}, Dialogs::Answer::No, true, false, false},
+      {true, LastRun::ClosedProperly, {}, Dialogs::Answer::Yes, false, false, false},
+      {false, LastRun::NotClosed, {}, Dialogs::Answer::Yes, false, false, false},
+      {false, LastRun::NoFile, {}, Dialogs::Answer::Yes, false, false, false},
+      {false, LastRun::ClosedProperly, {}, Dialogs::Answer::Yes, false, false, false},
+      // Nobody is there to answer under "/AUTOSTART": the check runs by
+      // itself and nothing waits for a click.
+      {true, LastRun::NotClosed, {QStringLiteral("/AUTOSTART")}, Dialogs::Answer::Yes, false, true, false},
+      {false, LastRun::NotClosed, {QStringLiteral("/AUTOSTART")}, Dialogs::Answer::Yes, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "option " << c.optionOn << ", last run " << static_cast<int>(c.last) << ", "
@@ -173,7 +176,7 @@ TEST(Startup, AfterABadEndTheVerificationIsOfferedOnlyWithTheOptionOn) {
     ASSERT_EQ(st.start(c.arguments), Outcome::Run);
     EXPECT_EQ(st.dialogs.texts().contains(Startup::verificationQuestion()), c.asked);
     EXPECT_EQ(st.verifications, c.verified ? 1 : 0);
-    EXPECT_EQ(st.dialogs.texts().contains(QStringLiteral("RAPORT WERYFIKACJI")), c.verified);
+    EXPECT_EQ(st.dialogs.texts().contains(QStringLiteral("RAPORT WERYFIKACJI")), c.reported);
     // The database is checked before the data module opens it.
     EXPECT_FALSE(st.moduleOpenDuringVerification);
     // Whatever the last run left, this one is "not closed properly" on disk
@@ -195,10 +198,10 @@ TEST(Startup, AKilledRunIsCheckedAtTheNextStart) {
   const QStringList texts = st.dialogs.texts();
   ASSERT_EQ(texts.size(), 2);
   EXPECT_EQ(texts[0], Startup::verificationQuestion());
-  // The engine's check of the database the first run made, table by table.
-  EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Weryfikacja bazy danych zakończona.\r\nSprawdzone tabele: ")))
+  // The check of the database the first run made, table by table.
+  EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Sprawdzanie bazy danych zakończone.\r\nSprawdzone tabele: ")))
       << texts[1].toStdString();
-  EXPECT_TRUE(texts[1].endsWith(QStringLiteral("nie znaleziono błędów."))) << texts[1].toStdString();
+  EXPECT_TRUE(texts[1].endsWith(QStringLiteral("uszkodzone: 0, naprawione: 0."))) << texts[1].toStdString();
 }
 
 TEST(Startup, TheLoginDecidesHowTheRunEnds) {
@@ -372,10 +375,10 @@ void makeDatabase(const QString& file, const QString& broken) {
   QSqlDatabase::removeDatabase(QStringLiteral("make"));
 }
 
-TEST(Startup, TheDatabaseCheckNamesTheDamagedTablesButLeavesOutTheUsers) {
+TEST(Startup, TheDatabaseCheckRepairsTheDamagedTablesButLeavesOutTheUsers) {
   const struct {
     const char* broken;
-    QStringList damaged;
+    QStringList rebuilt;
   } cases[] = {
       {"", {}},
       {"logger", {QStringLiteral("logger")}},
@@ -387,23 +390,29 @@ TEST(Startup, TheDatabaseCheckNamesTheDamagedTablesButLeavesOutTheUsers) {
     testing_support::TempDir dir;
     const QString file = dir.path(QStringLiteral("kwz.sqlite"));
     makeDatabase(file, QString::fromLatin1(c.broken));
-    const shell::IntegrityReport report = shell::checkIntegrity(file);
+    const auto report = store::tableutil::checkTables(dir.path());
     EXPECT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
-    EXPECT_EQ(report.tablesChecked, 2);
-    QStringList damaged;
-    for (const auto& t : report.damaged) {
-      damaged << t.name;
-      EXPECT_FALSE(t.problems.isEmpty());
-      EXPECT_TRUE(report.text().contains(QStringLiteral("\r\n") + t.name + QStringLiteral(": ") + t.problems.first()));
+    EXPECT_EQ(report.tables.size(), 2);
+    QStringList rebuilt;
+    for (const auto& t : report.tables) {
+      if (t.rebuilt) rebuilt << t.table;
+      EXPECT_TRUE(t.soundNow()) << t.table.toStdString();
+      if (t.rebuilt) {
+        EXPECT_TRUE(report.text().contains(t.table + QStringLiteral(": przebudowana, wierszy 20")));
+      }
     }
-    EXPECT_EQ(damaged, c.damaged);
-    EXPECT_EQ(report.ok(), c.damaged.isEmpty());
+    EXPECT_EQ(rebuilt, c.rebuilt);
+    EXPECT_TRUE(report.ok());
+    for (const auto& t : report.tables) {
+      store::tableutil::TableUtility util(dir.path());
+      EXPECT_EQ(util.verify(t.table).status, store::tableutil::Status::NoErrors);
+    }
   }
   // Nothing to check is said, and no empty database is made.
   testing_support::TempDir dir;
-  const shell::IntegrityReport missing = shell::checkIntegrity(dir.path(QStringLiteral("kwz.sqlite")));
+  const auto missing = store::tableutil::checkTables(dir.path());
   EXPECT_FALSE(missing.ok());
-  EXPECT_TRUE(missing.text().startsWith(QStringLiteral("Nie można zweryfikować bazy danych:")));
+  EXPECT_TRUE(missing.text().startsWith(QStringLiteral("Nie można sprawdzić bazy danych:")));
   EXPECT_FALSE(QFileInfo::exists(dir.path(QStringLiteral("kwz.sqlite"))));
 }
 
