@@ -369,3 +369,50 @@ TEST_F(KwzStoreCli, NameAddAndList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status of each table in a `kwz db verify --json` answer.
+QMap<QString, QJsonObject> verifiedTables(const KwzRun& r) {
+  QMap<QString, QJsonObject> out;
+  for (const auto& t : r.json().object()[QStringLiteral("tables")].toArray())
+    out.insert(t.toObject()[QStringLiteral("table")].toString(), t.toObject());
+  return out;
+}
+
+TEST_F(KwzStoreCli, DbVerifyFindsADroppedIndexAndRebuildRepairsIt) {
+  ASSERT_EQ(kwz({QStringLiteral("db"), QStringLiteral("init")}).status, 0);
+  {
+    store::Database db(dir_.path(QStringLiteral("dane")));
+    db.exec(QStringLiteral("DROP INDEX %1")
+                .arg(store::quoted(store::physicalIndexName(QStringLiteral("logger"), QStringLiteral("ind_nazwa")))));
+    db.exec(QStringLiteral("INSERT INTO logger (NazwaSterow) VALUES ('Wędzarnia 1'), ('Wędzarnia 1')"));
+    db.closeConnection();
+  }
+  const QStringList verify{QStringLiteral("db"), QStringLiteral("verify"), QStringLiteral("--json")};
+  KwzRun r = kwz(verify);
+  EXPECT_EQ(r.status, 1) << r.err.toStdString();
+  auto tables = verifiedTables(r);
+  ASSERT_EQ(tables.size(), 25) << r.out.toStdString();
+  EXPECT_FALSE(r.json().object()[QStringLiteral("ok")].toBool());
+  EXPECT_EQ(tables[QStringLiteral("logger")][QStringLiteral("status")].toInt(), 1);
+  EXPECT_EQ(tables[QStringLiteral("pro_data")][QStringLiteral("status")].toInt(), 0);
+
+  r = kwz(verify + QStringList{QStringLiteral("--rebuild")});
+  EXPECT_EQ(r.status, 0) << r.err.toStdString() << r.out.toStdString();
+  tables = verifiedTables(r);
+  const QJsonObject logger = tables[QStringLiteral("logger")];
+  EXPECT_TRUE(logger[QStringLiteral("rebuilt")].toBool());
+  EXPECT_EQ(logger[QStringLiteral("rebuild")].toObject()[QStringLiteral("rowsRefused")].toInt(), 1);
+  EXPECT_EQ(logger[QStringLiteral("rebuild")].toObject()[QStringLiteral("sideTable")].toString(),
+            QStringLiteral("logger_keyviol"));
+  EXPECT_EQ(logger[QStringLiteral("after")].toObject()[QStringLiteral("status")].toInt(), 0);
+  // The users' table is verified, never rebuilt.
+  EXPECT_FALSE(tables[QStringLiteral("oper")][QStringLiteral("rebuilt")].toBool());
+
+  r = kwz({QStringLiteral("db"), QStringLiteral("verify")});
+  EXPECT_EQ(r.status, 0) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral("logger\t0\tok"))) << r.out.toStdString();
+}
+
+}  // namespace
