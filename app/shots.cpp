@@ -24,6 +24,7 @@
 #include "controllers/shots_controllers.h"
 #include "controllers/shots_monitor.h"
 #include "controllers/shots_reading.h"
+#include "controllers/shots_rebuild.h"
 #include "processes/shots_chart.h"
 #include "processes/shots_names.h"
 #include "processes/shots_printouts_list.h"
@@ -229,6 +230,7 @@ int main(int argc, char** argv) {
     controllers::shots::pictureControllerWindows(session, picture);
     controllers::shots::pictureReadingWindow(session, picture);
     controllers::shots::pictureMonitor(session, picture);
+    controllers::shots::pictureRebuildWindow(session, picture);
     processes::shots::pictureProcessList(session, picture);
     processes::shots::pictureNamesWindows(session, picture);
     processes::shots::pictureChartSettings(session, picture);

@@ -59,8 +59,9 @@ TFrmTUTIL::TFrmTUTIL(QString dataDirectory, QStringList leaveOut, QWidget* paren
 void TFrmTUTIL::pause(int ms) { Clock::current().pump(ms); }
 
 void TFrmTUTIL::run() {
-  if (running_) return;
+  if (running_ || ran_) return;
   running_ = true;
+  ran_ = true;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   struct Restore {
     ~Restore() { QGuiApplication::restoreOverrideCursor(); }
@@ -92,7 +93,7 @@ void TFrmTUTIL::run() {
   status_->setText(QStringLiteral("Koniec sprawdzania"));
   pause(kPauseMs);
   running_ = false;
-  if (isVisible()) accept();
+  if (isVisible() && closesItself_) accept();
 }
 
 void TFrmTUTIL::showEvent(QShowEvent* e) {

@@ -23,6 +23,8 @@ class TFrmTUTIL final : public QDialog {
   // its end when it is shown.
   void run();
   bool running() const { return running_; }
+  // Kept up at the end (pictures of the window); it closes itself otherwise.
+  void setClosesItself(bool closes) { closesItself_ = closes; }
   const store::tableutil::CheckReport& report() const { return report_; }
 
  protected:
@@ -41,6 +43,8 @@ class TFrmTUTIL final : public QDialog {
   QLabel* status_;
   bool started_ = false;
   bool running_ = false;
+  bool ran_ = false;
+  bool closesItself_ = true;
   store::tableutil::CheckReport report_;
 };
 
