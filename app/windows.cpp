@@ -19,6 +19,7 @@ void registerWindows(shell::WindowRegistry& windows, shell::Session& session) {
   processes::registerProcessList(windows, session);
   processes::registerProcessNames(windows, session);
   controllers::registerReadingWindow(windows, session);
+  controllers::registerVerificationWindow(windows, session);
 }
 
 }  // namespace app

@@ -18,4 +18,7 @@ void registerReadingWindow(shell::WindowRegistry& windows, shell::Session& sessi
 // "Monitor" (the live monitor with its detail view).
 void registerMonitor(shell::WindowRegistry& windows, shell::Session& session);
 
+// "Weryfikacja rejestracji" (dump files imported again over a time range).
+void registerVerificationWindow(shell::WindowRegistry& windows, shell::Session& session);
+
 }  // namespace controllers
