@@ -25,6 +25,7 @@
 #include "controllers/shots_monitor.h"
 #include "controllers/shots_reading.h"
 #include "controllers/shots_rebuild.h"
+#include "controllers/shots_verification.h"
 #include "processes/shots_chart.h"
 #include "processes/shots_names.h"
 #include "processes/shots_printouts_list.h"
@@ -229,6 +230,7 @@ int main(int argc, char** argv) {
     const auto picture = [](QWidget* window, const QString& name) { shoot(window, name); };
     controllers::shots::pictureControllerWindows(session, picture);
     controllers::shots::pictureReadingWindow(session, picture);
+    controllers::shots::pictureVerificationWindow(session, picture);
     controllers::shots::pictureMonitor(session, picture);
     controllers::shots::pictureRebuildWindow(session, picture);
     processes::shots::pictureProcessList(session, picture);

@@ -20,6 +20,7 @@ void registerWindows(shell::WindowRegistry& windows, shell::Session& session) {
   processes::registerProcessNames(windows, session);
   controllers::registerReadingWindow(windows, session);
   controllers::registerRebuildWindow(windows, session);
+  controllers::registerVerificationWindow(windows, session);
 }
 
 }  // namespace app

@@ -21,4 +21,7 @@ void registerMonitor(shell::WindowRegistry& windows, shell::Session& session);
 // "Przebudowa bazy" (the check and rebuild of the database's tables).
 void registerRebuildWindow(shell::WindowRegistry& windows, shell::Session& session);
 
+// "Weryfikacja rejestracji" (dump files imported again over a time range).
+void registerVerificationWindow(shell::WindowRegistry& windows, shell::Session& session);
+
 }  // namespace controllers

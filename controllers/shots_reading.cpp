@@ -11,11 +11,11 @@
 #include "common/messages.h"
 #include "common/postedmessage.h"
 #include "controllers/shots_holdingclock.h"
+#include "controllers/shots_recording.h"
 #include "controllers/tfrm_procodczyt.h"
 #include "link/controllerlink.h"
 #include "shell/session.h"
 #include "sim/line.h"
-#include "sim/program.h"
 #include "sim/simport.h"
 #include "store/download/controllerrecord.h"
 #include "store/module/datamodule1.h"
@@ -24,7 +24,6 @@ namespace controllers::shots {
 
 namespace {
 
-constexpr std::int64_t kMinute = 60'000;
 constexpr int kGaugeForPicture = 30;  // well into the reading
 
 // Shoots once, after the window has shown a progress message far enough
@@ -77,11 +76,7 @@ void pictureReadingWindow(shell::Session& session, const std::function<void(QWid
   if (!session.dataModule) return;
   HoldingClock clock;
   // The caller's clock comes back whatever it was.
-  struct Installed {
-    Clock* previous = &Clock::current();
-    explicit Installed(Clock* clock) { Clock::install(clock); }
-    ~Installed() { Clock::install(previous); }
-  } installed(&clock);
+  const ClockSwap installed(&clock);
   const int id = pictureController(*session.dataModule);
   const auto record = store::readControllerRecord(session.dataModule->database(), id);
   if (!record) return;
@@ -93,17 +88,7 @@ void pictureReadingWindow(shell::Session& session, const std::function<void(QWid
   config.protocol = record->protocol == 0 ? sim::Protocol::Memory : sim::Protocol::Block;
   config.speed = record->speed;
   sim::Controller& controller = line.add(config);
-  controller.updateState([&](sim::ControllerState& s) {
-    s.clock = sim::SimClock::fromDateTime(clock.now());
-    s.clockRunning = true;
-  });
-  sim::RecorderSettings settings;
-  if (const auto program = sim::parseProgram(QStringLiteral("4:30/60/40/50;45/80/72/30/2@12345678"), nullptr))
-    settings.programs = {*program};
-  controller.setRecorder(settings);
-  controller.process(QStringLiteral("start 4"));
-  clock.sleepMs(40 * kMinute);
-  controller.process(QStringLiteral("end"));
+  recordPictureProcess(controller, clock);
 
   kwzlink::ControllerLink& link = kwzlink::ControllerLink::instance();
   const int portNumber = record->port;

@@ -1,6 +1,5 @@
 #include "controllers/tfrm_procodczyt.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -17,6 +16,8 @@
 #include "common/dialogs.h"
 #include "common/messages.h"
 #include "common/postedmessage.h"
+#include "controllers/controllerchoice.h"
+#include "controllers/reloadprocesstables.h"
 #include "link/controllerlink.h"
 #include "link/twatekrs.h"
 #include "shell/permissions.h"
@@ -35,8 +36,6 @@ namespace {
 
 constexpr int kFinishPauseMs = 300;
 constexpr int kWorkerEndWaitMs = 5000;
-
-const QString kAll = QStringLiteral("< Wszystkie >");
 
 QStringList chooseWithDialog(QWidget* parent, const QString& directory) {
   return QFileDialog::getOpenFileNames(parent, QStringLiteral("Otwórz"), directory,
@@ -140,23 +139,7 @@ void TFrm_procOdczyt::prepare() {
   list_->setEnabled(true);
   name_->hide();
 
-  list_->clear();
-  ids_.clear();
-  list_->addItem(kAll);
-  if (session_.dataModule) {
-    store::Dataset& table = *session_.dataModule->Tab_logger;
-    try {
-      if (!table.active()) table.open();
-      const store::Dataset::Bookmark at = table.bookmark();
-      for (table.first(); !table.eof(); table.next()) {
-        ids_.append(table.asInt(QStringLiteral("Id_numer")));
-        list_->addItem(table.text(QStringLiteral("NazwaSterow")));
-      }
-      table.gotoBookmark(at);
-    } catch (const store::StoreError&) {
-      // The list then offers what could be read.
-    }
-  }
+  ids_ = fillControllerChoice(*list_, session_.dataModule);
   list_->setCurrentIndex(-1);
   start_->hide();
 }
@@ -285,30 +268,13 @@ void TFrm_procOdczyt::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  reloadProcessTables();
+  reloadProcessTables(session_.dataModule);
   QDialog::closeEvent(e);
 }
 
 void TFrm_procOdczyt::reject() {
   // Escape goes through the same refusal as the window's close button.
   if (canClose()) QDialog::reject();
-}
-
-void TFrm_procOdczyt::reloadProcessTables() {
-  if (!session_.dataModule) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  // Every list of processes then shows what was just stored.
-  for (store::Dataset* table : {session_.dataModule->Tab_procmain.get(), session_.dataModule->Tab_procdata.get()}) {
-    try {
-      if (table && table->active()) {
-        table->close();
-        table->open();
-      }
-    } catch (const store::StoreError&) {
-      // A table that cannot be opened again stays closed; its list says so.
-    }
-  }
-  QApplication::restoreOverrideCursor();
 }
 
 void TFrm_procOdczyt::functionKey(int key) {

@@ -106,7 +106,6 @@ class TFrm_procOdczyt : public QDialog {
   // Moves the chain on to the next controller that could be started.
   bool startNext();
   void finish();
-  void reloadProcessTables();
   ImportResult importFile(const QString& path);
 
   shell::Session& session_;

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "common/dialogs.h"
+#include "controllers/reloadprocesstables.h"
 #include "controllers/tfrm_procodczyt.h"
 #include "link/controllerlink.h"
 #include "shell/permissions.h"
@@ -57,7 +58,7 @@ void TFrm_procOdczyt::importDumpFiles() {
       results.append(importFile(file));
       refused = results.last().storeRefused;
     }
-    reloadProcessTables();
+    reloadProcessTables(session_.dataModule);
   }
 
   if (results.size() == 1) {

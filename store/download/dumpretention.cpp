@@ -6,19 +6,17 @@
 #include <QRegularExpression>
 
 #include "store/download/pendingdumps.h"
+#include "store/registration/dumpfile.h"
 
 namespace store {
 
 std::optional<DateTime> dumpFileTime(const QString& fileName) {
   // The extension is matched without regard to case: dumps copied over
   // from the older stations' folders come as "*.LOG".
-  static const QRegularExpression pattern(
-      QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2}) ([0-9]{2})([0-9]{2})([0-9]{2})_[0-9]+_\\.log$"),
-      QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch m = pattern.match(fileName);
-  if (!m.hasMatch()) return std::nullopt;
-  auto n = [&](int i) { return m.captured(i).toInt(); };
-  return DateTime::fromParts(n(1), n(2), n(3), n(4), n(5), n(6));
+  static const QRegularExpression pattern(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{6}_[0-9]+_\\.log$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  if (!pattern.match(fileName).hasMatch()) return std::nullopt;
+  return registration::timeOfDumpFile(fileName);
 }
 
 DumpRetentionResult deleteOldDumps(const QString& directory, DateTime now, int keepDays) {

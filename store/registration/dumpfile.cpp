@@ -19,4 +19,29 @@ std::optional<int> controllerOfDumpFile(const QString& fileName) {
   return ok ? std::optional<int>(id) : std::nullopt;
 }
 
+std::optional<DateTime> timeOfDumpFile(const QString& fileName) {
+  const QString name = QFileInfo(fileName).fileName();
+  const QString stamp = name.left(name.indexOf(QLatin1Char('_')));  // the whole name when it has no "_"
+  // Positions of "yyyy-mm-dd hhnnss", from 0.
+  constexpr qsizetype kMinuteEnd = 15;
+  constexpr qsizetype kSecondAt = 15;
+  if (stamp.size() < kMinuteEnd) return std::nullopt;
+  bool ok = true;
+  auto field = [&](qsizetype at, qsizetype length) {
+    const QStringView digits = QStringView(stamp).mid(at, length);
+    for (const QChar c : digits) {
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) ok = false;
+    }
+    return ok ? digits.toInt() : 0;
+  };
+  const int year = field(0, 4);
+  const int month = field(5, 2);
+  const int day = field(8, 2);
+  const int hour = field(11, 2);
+  const int minute = field(13, 2);
+  const int second = stamp.size() > kSecondAt ? field(kSecondAt, 2) : 0;
+  if (!ok) return std::nullopt;
+  return DateTime::fromParts(year, month, day, hour, minute, second);
+}
+
 }  // namespace registration
