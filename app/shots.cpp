@@ -1,7 +1,7 @@
-// wkwz-shots: pictures of the main program's windows as a person sees them,
-// for scripts/screenshots.sh (run on Xvfb). The real windows over a real
-// database in a scratch working folder, driven through their own methods;
-// each picture is what the screen shows at that moment.
+// wkwz-shots: pictures of the main program's windows (and of TabRepair's) as
+// a person sees them, for scripts/screenshots.sh (run on Xvfb). The real
+// windows over a real database in a scratch working folder, driven through
+// their own methods; each picture is what the screen shows at that moment.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +42,7 @@
 #include "store/access/passwords.h"
 #include "store/module/datamodule1.h"
 #include "store/module/datamodule2.h"
+#include "tabrepair/shots_tabrepair.h"
 
 namespace app {
 void registerWindows(shell::WindowRegistry& windows, shell::Session& session);
@@ -242,6 +243,8 @@ int main(int argc, char** argv) {
     if (const QString png = processes::shots::pictureTablePrintout(session, picture, outputDir); !png.isEmpty())
       out << png << Qt::endl;
     for (const QString& png : processes::shots::pictureListPrintouts(session, outputDir)) out << png << Qt::endl;
+    // The table utility, a program of its own, over the same database.
+    tabrepair::shots::pictureTabRepair(work.path(), dm.database().directory(), picture);
   }
   // What the windows said along the way: a picture that is missing has its
   // reason here.

@@ -8,7 +8,8 @@
 namespace store::aliases {
 
 namespace {
-QString group(const QString& alias) { return QStringLiteral("alias_") + alias.toLower(); }
+const QString kGroupPrefix = QStringLiteral("alias_");
+QString group(const QString& alias) { return kGroupPrefix + alias.toLower(); }
 }  // namespace
 
 QString AliasRegistry::defaultFile() {
@@ -17,6 +18,24 @@ QString AliasRegistry::defaultFile() {
 }
 
 AliasRegistry::AliasRegistry(QString file) : file_(std::move(file)) {}
+
+QStringList AliasRegistry::names() const {
+  QSettings s(file_, QSettings::IniFormat);
+  QStringList out;
+  for (const QString& g : s.childGroups()) {
+    if (!g.startsWith(kGroupPrefix) || s.value(g + QStringLiteral("/PATH")).toString().isEmpty()) continue;
+    // The group is the lower-cased name; NAME keeps the letter case it was given.
+    const QString name = s.value(g + QStringLiteral("/NAME")).toString();
+    out.append(name.isEmpty() ? g.mid(kGroupPrefix.size()) : name);
+  }
+  out.sort(Qt::CaseInsensitive);
+  return out;
+}
+
+QString AliasRegistry::driver(const QString& alias) const {
+  QSettings s(file_, QSettings::IniFormat);
+  return s.value(group(alias) + QStringLiteral("/DRIVER")).toString();
+}
 
 bool AliasRegistry::exists(const QString& alias) const {
   QSettings s(file_, QSettings::IniFormat);

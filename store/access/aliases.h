@@ -22,7 +22,13 @@ class AliasRegistry {
   explicit AliasRegistry(QString file = defaultFile());
 
   const QString& file() const { return file_; }
+  // The names of the aliases that have a path, as they were written, in
+  // alphabetical order regardless of letter case.
+  QStringList names() const;
   bool exists(const QString& alias) const;
+  // The engine the alias is for ("SQLITE" as set() writes it); empty when
+  // unknown or not written.
+  QString driver(const QString& alias) const;
   // The alias's path as written (may be relative); empty when unknown.
   QString path(const QString& alias) const;
   // The alias's directory made absolute against the current directory.

@@ -1,5 +1,6 @@
 // Finding the database: the alias registry, "/katalog:", lock files, the
 // data and control directories; users' passwords and the first start.
+#include <QSettings>
 #include <QSqlQuery>
 
 #include "store/access/aliases.h"
@@ -27,6 +28,30 @@ TEST(Aliases, TheKatalogArgumentAsFirstOrSecondArgument) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(aliases::aliasFromArguments(c.args), QString::fromLatin1(c.alias)) << c.args.join(' ').toStdString();
+}
+
+TEST(Aliases, NamesAreListedAsWrittenInAlphabeticalOrder) {
+  testing_support::TempDir dir;
+  const QString file = dir.path(QStringLiteral("aliasy.ini"));
+  aliases::AliasRegistry registry(file);
+  EXPECT_TRUE(registry.names().isEmpty());
+  ASSERT_TRUE(registry.set(QStringLiteral("brevaldkwz"), QStringLiteral("./DANE")));
+  ASSERT_TRUE(registry.set(QStringLiteral("Archiwum2024"), QStringLiteral("/srv/kwz/2024")));
+  ASSERT_TRUE(registry.set(QStringLiteral("TEST"), QStringLiteral("./TEST")));
+  // Written again under another letter case: one alias, the last spelling.
+  ASSERT_TRUE(registry.set(QStringLiteral("Test"), QStringLiteral("./TEST")));
+  {
+    // Written by hand: a section without its name, one without a path, and
+    // one that is no alias at all.
+    QSettings s(file, QSettings::IniFormat);
+    s.setValue(QStringLiteral("alias_recznie/PATH"), QStringLiteral("./R"));
+    s.setValue(QStringLiteral("alias_bezsciezki/NAME"), QStringLiteral("BezSciezki"));
+    s.setValue(QStringLiteral("inne/PATH"), QStringLiteral("./X"));
+  }
+  EXPECT_EQ(registry.names(), (QStringList{"Archiwum2024", "brevaldkwz", "recznie", "Test"}));
+  EXPECT_EQ(registry.driver(QStringLiteral("BREVALDKWZ")), QStringLiteral("SQLITE"));
+  EXPECT_TRUE(registry.driver(QStringLiteral("recznie")).isEmpty());
+  EXPECT_TRUE(registry.driver(QStringLiteral("niema")).isEmpty());
 }
 
 class AccessTest : public ModuleTest {

@@ -8,6 +8,7 @@
 #include "store/engine/database.h"
 #include "store/tableutil/checktables.h"
 #include "store/tableutil/tableutil.h"
+#include "tests/store/oneconnection.h"
 #include "tests/store/storefixture.h"
 
 namespace {
@@ -53,16 +54,11 @@ class TableUtilityTest : public store_testing::ModuleTest {
   }
 
   void sql(const QString& statement, const QVariantList& binds = {}) {
-    store::Database db(dataDir());
-    db.exec(statement, binds);
-    db.closeConnection();
+    store_testing::execOnce(dataDir(), statement, binds);
   }
 
   QVariant scalar(const QString& statement, const QVariantList& binds = {}) {
-    store::Database db(dataDir());
-    const QVariant v = db.scalar(statement, binds);
-    db.closeConnection();
-    return v;
+    return store_testing::scalarOnce(dataDir(), statement, binds);
   }
 
   // Overwrites one page of the file with noise, as a write cut off by a
