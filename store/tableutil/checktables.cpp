@@ -11,20 +11,12 @@ QString verificationLine(const Verification& v) {
   return QStringLiteral("Weryfikacja zakończona BŁĘDEM ! %1").arg(static_cast<int>(v.status));
 }
 
-CheckReport checkTables(const QString& dataDirectory, const QStringList& leaveOut, const CheckEvents& events) {
+namespace {
+void checkEach(TableUtility& util, const QString& dataDirectory, const QStringList& leaveOut, const CheckEvents& events,
+               CheckReport& report) {
   const auto say = [](const std::function<void(const QString&)>& to, const QString& text) {
     if (to) to(text);
   };
-  CheckReport report;
-  if (dataDirectory.isEmpty()) {
-    report.failure = QStringLiteral("Nie wiadomo jeszcze, gdzie jest baza danych (alias nie jest zapisany).");
-    return report;
-  }
-  TableUtility util(dataDirectory);
-  if (const QString why = util.openError(); !why.isEmpty()) {
-    report.failure = why;
-    return report;
-  }
   QStringList tables;
   for (const QString& t : util.tables()) {
     if (leaveOut.contains(t, Qt::CaseInsensitive)) report.leftOut.append(t);
@@ -58,8 +50,29 @@ CheckReport checkTables(const QString& dataDirectory, const QStringList& leaveOu
     report.tables.append(c);
     if (events.overall) events.overall(i + 1, static_cast<int>(tables.size()));
   }
+}
+}  // namespace
+
+CheckReport checkTables(const QString& dataDirectory, const QStringList& leaveOut, const CheckEvents& events) {
+  CheckReport report;
+  if (dataDirectory.isEmpty()) {
+    report.failure = QStringLiteral("Nie wiadomo jeszcze, gdzie jest baza danych (alias nie jest zapisany).");
+    return report;
+  }
+  TableUtility util(dataDirectory);
+  if (const QString why = util.openError(); !why.isEmpty()) {
+    report.failure = why;
+    return report;
+  }
+  try {
+    checkEach(util, dataDirectory, leaveOut, events, report);
+  } catch (const StoreError& e) {
+    // The list of tables itself could not be read: nothing is said to be sound.
+    report.failure = e.text();
+  }
   return report;
 }
+
 
 int CheckReport::damaged() const {
   int n = 0;

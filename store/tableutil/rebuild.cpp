@@ -17,6 +17,8 @@ namespace {
 // is split in halves down to single rows, so the damage costs only the rows
 // that really lie on it.
 constexpr qint64 kRun = 512;
+// Read-outs spoilt by another program's commits before the rebuild gives up.
+constexpr int kAttempts = 3;
 constexpr const char* kSchema = "kwz_rebuild";
 constexpr const char* kRowid = "__rowid";
 
@@ -44,8 +46,17 @@ class Rebuilder {
       return result_;
     }
     try {
-      readOut();
-      replace();
+      // The rows are read out before the write lock is taken (a read that
+      // meets damage inside a write transaction spoils the transaction), so
+      // a commit by another program in between would be lost: it is seen
+      // under the lock and the rows read out again.
+      for (int attempt = 1;; ++attempt) {
+        const qint64 seen = dataVersion();
+        readOut();
+        if (replace(seen)) break;
+        if (attempt == kAttempts)
+          throw StoreError(QStringLiteral("tabelę zmieniał w tym czasie inny program (zamknij wkwz i arc_kwz)"));
+      }
       result_.ok = true;
     } catch (const StoreError& e) {
       result_.error = QStringLiteral("Przebudowa tabeli %1 nie powiodła się, tabela pozostała bez zmian: %2")
@@ -127,7 +138,9 @@ class Rebuilder {
   void readOut() {
     QStringList cols{QStringLiteral("%1 INTEGER PRIMARY KEY").arg(quoted(QString::fromLatin1(kRowid)))};
     for (const auto& f : physical_.fields) cols.append(quoted(f.name));  // untyped: every value as it was
+    db_.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(rows()));
     db_.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(rows(), cols.join(QLatin1String(", "))));
+    result_.rowsUnreadable = 0;
     const auto [low, high] = span();
     qint64 next = low;
     while (next <= high) {
@@ -150,7 +163,12 @@ class Rebuilder {
 
   // The damaged table away, the fresh one in its place, in one transaction:
   // a failure leaves the table as it was.
-  void replace() {
+  // The engine's count of commits by other connections.
+  qint64 dataVersion() { return db_.scalar(QStringLiteral("PRAGMA main.data_version")).toLongLong(); }
+
+  // False, with nothing changed, when another connection committed since
+  // `seen`.
+  bool replace(qint64 seen) {
     qint64 handedOut = 0;
     try {
       handedOut = db_.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {physical_.name})
@@ -159,6 +177,7 @@ class Rebuilder {
     }
     {
       Transaction tx(db_, Transaction::Lock::Immediate);
+      if (dataVersion() != seen) return false;
       bool dropped = false;
       try {
         db_.exec(QStringLiteral("DROP TABLE %1").arg(from()));
@@ -171,10 +190,11 @@ class Rebuilder {
       if (dropped) {
         fill(handedOut);
         tx.commit();
-        return;
+        return true;
       }
     }
     Transaction tx(db_, Transaction::Lock::Immediate);
+    if (dataVersion() != seen) return false;
     const int version = db_.scalar(QStringLiteral("PRAGMA schema_version")).toInt();
     db_.exec(QStringLiteral("PRAGMA writable_schema = ON"));
     struct Off {
@@ -192,6 +212,7 @@ class Rebuilder {
     fill(handedOut);
     tx.commit();
     result_.descriptionRemoved = true;
+    return true;
   }
 
   void fill(qint64 handedOut) {

@@ -154,6 +154,34 @@ TEST_F(TableUtilityTest, ADroppedIndexIsFoundAndMadeAgainWithEveryRow) {
   EXPECT_EQ(rows(QStringLiteral("pro_data")), before);
 }
 
+TEST_F(TableUtilityTest, ARowWrittenByAnotherProgramDuringTheReadOutIsNotLost) {
+  sql(QStringLiteral("DROP INDEX %1")
+          .arg(store::quoted(store::physicalIndexName(QStringLiteral("pro_data"), QStringLiteral("Lp_main")))));
+  TableUtility util(dataDir());
+  int writes = 0;
+  const auto r = util.rebuild(QStringLiteral("pro_data"), [&](store::tableutil::Phase, int percent) {
+    // Another program commits half-way through the first read-out, to a
+    // row read out already.
+    if (percent >= 50 && writes++ == 0) sql(QStringLiteral("UPDATE pro_data SET NrCyklu = 9999 WHERE Lp = 1"));
+  });
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_GT(writes, 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT NrCyklu FROM pro_data WHERE Lp = 1")).toInt(), 9999);
+  EXPECT_EQ(r.rowsCopied, 4000);
+
+  // A program that keeps writing is waited out no longer than three read-outs.
+  sql(QStringLiteral("DROP INDEX %1")
+          .arg(store::quoted(store::physicalIndexName(QStringLiteral("pro_data"), QStringLiteral("Lp_main")))));
+  int lastPercent = 100;
+  const auto busy = util.rebuild(QStringLiteral("pro_data"), [&](store::tableutil::Phase, int percent) {
+    if (percent < lastPercent) sql(QStringLiteral("INSERT INTO pro_data (Lp_main, NrCyklu) VALUES (1, 1)"));
+    lastPercent = percent;
+  });
+  EXPECT_FALSE(busy.ok);
+  EXPECT_TRUE(busy.error.contains(QStringLiteral("inny program"))) << busy.error.toStdString();
+  EXPECT_EQ(util.verify(QStringLiteral("pro_data")).problems.size(), 1) << "left as it was: only its index missing";
+}
+
 TEST_F(TableUtilityTest, ACounterSetBackIsFoundAndSetToTheLargestKey) {
   sql(QStringLiteral("UPDATE sqlite_sequence SET seq = 2 WHERE name = 'pro_main'"));
   TableUtility util(dataDir());
