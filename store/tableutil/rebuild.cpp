@@ -1,7 +1,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 #include "common/clock.h"
 #include "store/engine/database.h"
@@ -17,10 +19,22 @@ namespace {
 // is split in halves down to single rows, so the damage costs only the rows
 // that really lie on it.
 constexpr qint64 kRun = 512;
+// Rowids tried one by one after a run met damage; further on a damaged
+// stretch is passed over as a whole.
+constexpr qint64 kOneByOne = 4096;
 // Read-outs spoilt by another program's commits before the rebuild gives up.
 constexpr int kAttempts = 3;
 constexpr const char* kSchema = "kwz_rebuild";
 constexpr const char* kRowid = "__rowid";
+
+// How far `at` lies from `low` to `high`; the bounds of a damaged table
+// may make no sense, the percent always does.
+int percentOf(qint64 at, qint64 low, qint64 high) {
+  const double span = static_cast<double>(high) - static_cast<double>(low) + 1.0;
+  const double done = (static_cast<double>(at) - static_cast<double>(low)) / span;
+  if (!(span > 0) || !std::isfinite(done)) return 0;
+  return static_cast<int>(std::clamp(done, 0.0, 1.0) * 100.0);
+}
 
 QString columnList(const TableDef& def) {
   QStringList cols;
@@ -114,13 +128,32 @@ class Rebuilder {
     return {low, high};
   }
 
+  // Rows already read out are read again by a later walk over them: the
+  // copy replaces them, never doubles them.
   qint64 copy(const QString& where, const QVariantList& binds) {
     return db_
-        .exec(QStringLiteral("INSERT INTO %1 SELECT rowid, %2 FROM %3 WHERE %4").arg(rows(), columns_, from(), where),
+        .exec(QStringLiteral("INSERT OR REPLACE INTO %1 SELECT rowid, %2 FROM %3 WHERE %4")
+                  .arg(rows(), columns_, from(), where),
               binds)
         .numRowsAffected();
   }
 
+  // The next run of rows from `first` on, read out: the last rowid read,
+  // first - 1 when there is none beyond, nothing when damage stops the run.
+  std::optional<qint64> walk(qint64 first) {
+    try {
+      const QString run = QStringLiteral("rowid >= ? ORDER BY rowid LIMIT %1").arg(kRun);
+      if (copy(run, {first}) == 0) return first - 1;
+      return db_.scalar(QStringLiteral("SELECT max(rowid) FROM (SELECT rowid FROM %1 WHERE %2)").arg(from(), run),
+                        {first})
+          .toLongLong();
+    } catch (const StoreError&) {
+      return std::nullopt;
+    }
+  }
+
+  // Rows one by one where a run met damage: a range that fails is split in
+  // halves down to single rows.
   void copyRange(qint64 first, qint64 end) {
     try {
       copy(QStringLiteral("rowid >= ? AND rowid < ?"), {first, end});
@@ -135,6 +168,31 @@ class Rebuilder {
     }
   }
 
+  // Where the rows go on after damage met by the run from `damaged`: runs
+  // tried ever further on until one gets through, then the first start
+  // between that gets through too. Nothing when no run beyond gets through.
+  std::optional<qint64> pastDamage(qint64 damaged) {
+    constexpr qint64 kLast = std::numeric_limits<qint64>::max();
+    qint64 failed = damaged;
+    qint64 through = 0;
+    const qint64 room = damaged < 0 ? kLast : kLast - damaged;
+    for (qint64 step = 1;; step = step > kLast / 2 ? kLast : step * 2) {
+      const qint64 at = step >= room ? kLast : damaged + step;
+      if (walk(at)) {
+        through = at;
+        break;
+      }
+      failed = at;
+      if (at == kLast) return std::nullopt;
+    }
+    while (through - failed > 1) {
+      const qint64 middle = failed + (through - failed) / 2;
+      if (walk(middle)) through = middle;
+      else failed = middle;
+    }
+    return through;
+  }
+
   void readOut() {
     QStringList cols{QStringLiteral("%1 INTEGER PRIMARY KEY").arg(quoted(QString::fromLatin1(kRowid)))};
     for (const auto& f : physical_.fields) cols.append(quoted(f.name));  // untyped: every value as it was
@@ -143,21 +201,22 @@ class Rebuilder {
     result_.rowsUnreadable = 0;
     const auto [low, high] = span();
     qint64 next = low;
-    while (next <= high) {
-      report(static_cast<int>(static_cast<double>(next - low) * 100.0 / static_cast<double>(high - low + 1)));
-      try {
-        if (copy(QStringLiteral("rowid >= ? ORDER BY rowid LIMIT %1").arg(kRun), {next}) == 0) break;
-        next = db_.scalar(QStringLiteral("SELECT max(%1) FROM %2").arg(quoted(QString::fromLatin1(kRowid)), rows()))
-                   .toLongLong() +
-               1;
-      } catch (const StoreError&) {
-        const qint64 end = next > high - kRun ? high + 1 : next + kRun;
-        copyRange(next, end);
-        next = end;
+    for (;;) {
+      report(percentOf(next, low, high));
+      if (const auto last = walk(next)) {
+        if (*last < next) break;  // no row beyond
+        next = *last + 1;
+        continue;
       }
+      const auto resume = pastDamage(next);
+      // The rows between the run's start and the damage, one by one; a
+      // wide damaged stretch is passed over, not tried rowid by rowid.
+      const qint64 oneByOneEnd =
+          next > std::numeric_limits<qint64>::max() - kOneByOne ? std::numeric_limits<qint64>::max() : next + kOneByOne;
+      copyRange(next, resume ? std::min(*resume, oneByOneEnd) : oneByOneEnd);
+      if (!resume) break;
+      next = *resume;
     }
-    // Walked to the span's end without a break: rows beyond a damaged
-    // top of the table are fetched by the walk above as well.
     report(100);
   }
 
