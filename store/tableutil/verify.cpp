@@ -57,9 +57,12 @@ Verification TableUtility::verify(const QString& table, const Progress& progress
     QSqlQuery q = db_->exec(QStringLiteral("PRAGMA integrity_check(%1)").arg(quoted(name)));
     int lines = 0;
     while (q.next()) {
-      const QString line = q.value(0).toString();
-      if (line == QLatin1String("ok")) continue;
-      if (lines++ < kMaxProblems) v.problems.append(line);
+      // One answer may carry several lines, under a heading naming the
+      // database; the heading says nothing of the table.
+      for (const QString& line : q.value(0).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line == QLatin1String("ok") || line.startsWith(QLatin1String("*** in database"))) continue;
+        if (lines++ < kMaxProblems) v.problems.append(line);
+      }
     }
   } catch (const StoreError& e) {
     brokeOff = true;

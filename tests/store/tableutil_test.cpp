@@ -97,6 +97,7 @@ TEST_F(TableUtilityTest, ASpoiltPageOfSamplesCostsOnlyItsOwnRows) {
   const auto v = util.verify(QStringLiteral("pro_data"));
   EXPECT_TRUE(v.damaged());
   EXPECT_TRUE(v.rebuildable()) << v.problems.join(QLatin1Char('\n')).toStdString();
+  for (const QString& p : v.problems) EXPECT_FALSE(p.startsWith(QLatin1String("***"))) << p.toStdString();
   EXPECT_EQ(util.verify(QStringLiteral("pro_main")).status, Status::NoErrors);
 
   QList<int> phases;
