@@ -18,9 +18,21 @@ void registerRebuildWindow(shell::WindowRegistry& windows, shell::Session& sessi
           QStringLiteral("Przed przebudową bazy zamknij monitor i zaczekaj na koniec transmisji."));
       return;
     }
-    if (!session.dataModule) return;
-    Dialogs::current().information(
-        CheckTables(session.dataModule->database().directory(), {QStringLiteral("oper")}, owner));
+    store::TDataModule1* dm = session.dataModule;
+    if (!dm) return;
+    // The tables are let go of for the check and opened again after it,
+    // whatever came of it; then the check goes to the event log.
+    dm->CloseDatabase();
+    store::tableutil::CheckReport report;
+    try {
+      report = CheckTables(dm->database().directory(), {QStringLiteral("oper")}, owner);
+    } catch (...) {
+      dm->OpenDatabase();
+      throw;
+    }
+    dm->OpenDatabase();
+    dm->LogEvent(store::tableutil::CheckReport::kEvent, report.eventStatus(), 0);
+    Dialogs::current().information(report.text());
   });
 }
 

@@ -114,10 +114,10 @@ void TFrmTUTIL::reject() {
   if (!running_) QDialog::reject();
 }
 
-QString CheckTables(const QString& dataDirectory, const QStringList& leaveOut, QWidget* owner) {
+store::tableutil::CheckReport CheckTables(const QString& dataDirectory, const QStringList& leaveOut, QWidget* owner) {
   TFrmTUTIL window(dataDirectory, leaveOut, owner);
   window.exec();
-  return window.report().text();
+  return window.report();
 }
 
 }  // namespace controllers

@@ -49,7 +49,7 @@ class TFrmTUTIL final : public QDialog {
 };
 
 // Checks the tables of the database in `dataDirectory` but `leaveOut`,
-// showing the window modally; returns the report's text.
-QString CheckTables(const QString& dataDirectory, const QStringList& leaveOut, QWidget* owner);
+// showing the window modally.
+store::tableutil::CheckReport CheckTables(const QString& dataDirectory, const QStringList& leaveOut, QWidget* owner);
 
 }  // namespace controllers

@@ -78,6 +78,7 @@ Startup::Outcome Startup::run() {
     closeStartWindow();
     return Outcome::Failed;
   }
+  logVerification();
   if (const Outcome login = logIn(); login != Outcome::Run) {
     closeStartWindow();
     return login;
@@ -142,16 +143,29 @@ void Startup::offerVerification() {
   const bool unattended = session_.autostart();
   if (!unattended && !Dialogs::current().askYesNo(verificationQuestion())) return;
   const QString directory = dataDirectoryInUse(session_, settings_, options_.aliasFile);
-  QString report;
+  store::tableutil::CheckReport report;
   if (seams_.verifyDatabase) {
     report = seams_.verifyDatabase(session_, directory);
   } else {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    report = store::tableutil::checkTables(directory).text();
+    report = store::tableutil::checkTables(directory);
     QGuiApplication::restoreOverrideCursor();
   }
-  if (unattended) qWarning("%s", qUtf8Printable(report));
-  else Dialogs::current().information(report);
+  verificationStatus_ = report.eventStatus();
+  if (!unattended) {
+    Dialogs::current().information(report.text());
+    return;
+  }
+  qWarning("%s", qUtf8Printable(report.text()));
+  // Whoever comes to the screen later learns what was found; the start
+  // does not wait for them.
+  if (verificationStatus_ != 0)
+    Dialogs::current().notice(report.ok() ? Dialogs::Kind::Warning : Dialogs::Kind::Error, report.text());
+}
+
+void Startup::logVerification() {
+  if (verificationStatus_ < 0 || !dataModule_) return;
+  dataModule_->LogEvent(store::tableutil::CheckReport::kEvent, verificationStatus_, 0);
 }
 
 void Startup::markRunning() {

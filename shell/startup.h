@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/stationsettings.h"
+#include "store/tableutil/checktables.h"
 
 class QWidget;
 
@@ -38,9 +39,9 @@ class Startup {
     // table could not be searched. Not set: nobody can log in (-1).
     std::function<int(Session&)> login;
     // The database check after a bad end, on the data directory this
-    // start will open; returns the report. Not set: the check without a
-    // window (store::tableutil::checkTables).
-    std::function<QString(Session&, const QString& dataDirectory)> verifyDatabase;
+    // start will open. Not set: the check without a window
+    // (store::tableutil::checkTables).
+    std::function<store::tableutil::CheckReport(Session&, const QString& dataDirectory)> verifyDatabase;
     // Not set: the data module itself.
     std::function<std::unique_ptr<store::TDataModule1>(store::DataModuleOptions)> makeDataModule;
     // The main window, created with the other long-lived windows, shown
@@ -91,6 +92,7 @@ class Startup {
   void closeStartWindow();
   void readStationFiles();
   void offerVerification();
+  void logVerification();
   void markRunning();
   bool createModulesAndWindows();
   Outcome logIn();
@@ -109,6 +111,9 @@ class Startup {
   std::unique_ptr<store::TDataModule2> dataModule2_;
   std::unique_ptr<QWidget> mainWindow_;
   bool finished_ = false;
+  // What the check after a bad end found, for the event log once the data
+  // module is open (-1: no check).
+  int verificationStatus_ = -1;
 };
 
 // After `delayMs` (time for the window to be shown and painted), saves a

@@ -79,7 +79,9 @@ void TMainForm::verification() {
 
 void TMainForm::rebuildDatabase() {
   if (!permissions::require(administrator())) return;
-  guarded([this] { withDatabaseClosed([this] { windows_.open(Window::Rebuild, this); }); });
+  // The check lets go of the database and opens it again itself, after
+  // saying whether it may run at all.
+  guarded([this] { windows_.open(Window::Rebuild, this); });
 }
 
 void TMainForm::userList() {

@@ -42,6 +42,7 @@ QList<std::pair<int, QString>> eventTexts() {
       {5010, QStringLiteral("Wykonano kopię bezpieczeństwa")},
       {5011, QStringLiteral("Błąd kopii bezpieczeństwa")},
       {5012, QStringLiteral("Brak pliku ustawień Kopii bezpieczeństwa")},
+      {5020, QStringLiteral("Sprawdzenie i naprawa tabel bazy danych")},
   };
 }
 

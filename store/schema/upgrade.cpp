@@ -1,10 +1,13 @@
 #include "store/schema/upgrade.h"
 
+#include "store/schema/content.h"
+
 #include <QDir>
 #include <QFile>
 
 #include "common/dialogs.h"
 #include "store/access/passwords.h"
+#include "store/schema/content.h"
 #include "store/schema/ddl.h"
 #include "store/schema/tables.h"
 
@@ -152,6 +155,16 @@ void run(Database& db, const Options& options) {
   }
   if (!hasField(db, proData, QStringLiteral("Temp_Smoke")))
     ddl::addFields(db, proData, {field(QStringLiteral("Temp_Smoke"), FieldKind::Long)});
+  // Our own step: the texts of events added since the database was made,
+  // so that the event log names them.
+  try {
+    for (const auto& [id, text] : content::eventTexts())
+      db.exec(QStringLiteral("INSERT INTO \"MESS\" (\"ID\", \"TEKST\") SELECT ?, ? "
+                             "WHERE NOT EXISTS (SELECT 1 FROM \"MESS\" WHERE \"ID\" = ?)"),
+              {id, text, id});
+  } catch (const StoreError&) {
+    Dialogs::current().information(QStringLiteral("Błąd aktualizacji bazy danych Plik: MESS.db"));
+  }
   // Our own step: the index the registration import finds stored processes by.
   try {
     for (const IndexDef& idx : schema::table(proMain).indexes) ddl::addIndex(db, proMain, idx);

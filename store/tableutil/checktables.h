@@ -34,6 +34,10 @@ struct CheckReport {
   int repaired() const;
   int stillDamaged() const;
   bool ok() const { return failure.isEmpty() && stillDamaged() == 0; }
+  // The status the event log keeps: 0 nothing found, 1 found and repaired,
+  // 2 not checked or still damaged.
+  int eventStatus() const { return !ok() ? 2 : damaged() > 0 ? 1 : 0; }
+  static constexpr int kEvent = 5020;
   // The Polish summary shown to the user or written to the station's log.
   QString text() const;
 };

@@ -75,6 +75,12 @@ TEST_F(RebuildWindowTest, TheMenuItemRefusesWhileTheMonitorIsUpAndRepairsOtherwi
   EXPECT_TRUE(dialogs_.texts()[0].contains(QStringLiteral("uszkodzone: 2, naprawione: 2"))) << dialogs_.texts()[0].toStdString();
   EXPECT_EQ(util.verify(QStringLiteral("pro_data")).status, store::tableutil::Status::NoErrors);
   EXPECT_EQ(util.counter(QStringLiteral("pro_main")).counter, 3);
+  // The database is open again, and the check is in its event log: found and repaired.
+  EXPECT_TRUE(dm().Tab_logger->active());
+  EXPECT_EQ(dm().database()
+                .scalar(QStringLiteral("SELECT st FROM ev_prog WHERE ev = ?"), {store::tableutil::CheckReport::kEvent})
+                .toInt(),
+            1);
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ struct Station {
   bool startWindowDuringLogin = false;
   bool startWindowDuringModules = false;
   int verifications = 0;
+  // What the stand-in check finds: "RAPORT WERYFIKACJI" as a failure when set.
+  bool checkFindsDamage = false;
   bool moduleOpenDuringVerification = false;
   std::optional<bool> askedPassword;
   std::optional<store::StoreError> moduleFails;
@@ -99,7 +101,9 @@ struct Station {
       s.verifyDatabase = [this](shell::Session& session, const QString&) {
         ++verifications;
         moduleOpenDuringVerification = session.dataModule != nullptr;
-        return QStringLiteral("RAPORT WERYFIKACJI");
+        store::tableutil::CheckReport report;
+        if (checkFindsDamage) report.failure = QStringLiteral("RAPORT WERYFIKACJI");
+        return report;
       };
     s.makeDataModule = [this](store::DataModuleOptions o) -> std::unique_ptr<store::TDataModule1> {
       startWindowDuringModules = startWindowShowing();
@@ -149,8 +153,10 @@ TEST(Startup, AfterABadEndTheVerificationIsOfferedOnlyWithTheOptionOn) {
     bool asked;
     bool verified;
     bool reported;  // in a box; otherwise only in the station's log
+    bool damage = false;
   } cases[] = {
       {true, LastRun::NotClosed, {}, Dialogs::Answer::Yes, true, true, true},
+      {true, LastRun::NotClosed, {}, Dialogs::Answer::Yes, true, true, true, true},
       {true, LastRun::NoFile, {}, Dialogs::Answer::Yes, true, true, true},
       {true, LastRun::NotClosed, {}, Dialogs::Answer::No, true, false, false},
       {true, LastRun::ClosedProperly, {}, Dialogs::Answer::Yes, false, false, false},
@@ -158,8 +164,10 @@ TEST(Startup, AfterABadEndTheVerificationIsOfferedOnlyWithTheOptionOn) {
       {false, LastRun::NoFile, {}, Dialogs::Answer::Yes, false, false, false},
       {false, LastRun::ClosedProperly, {}, Dialogs::Answer::Yes, false, false, false},
       // Nobody is there to answer under "/AUTOSTART": the check runs by
-      // itself and nothing waits for a click.
+      // itself and nothing waits for a click; what it found is told without
+      // waiting, a sound database only logged.
       {true, LastRun::NotClosed, {QStringLiteral("/AUTOSTART")}, Dialogs::Answer::Yes, false, true, false},
+      {true, LastRun::NotClosed, {QStringLiteral("/AUTOSTART")}, Dialogs::Answer::Yes, false, true, true, true},
       {false, LastRun::NotClosed, {QStringLiteral("/AUTOSTART")}, Dialogs::Answer::Yes, false, false, false},
   };
   for (const auto& c : cases) {
@@ -172,11 +180,22 @@ TEST(Startup, AfterABadEndTheVerificationIsOfferedOnlyWithTheOptionOn) {
         [&](StationSettings& s) { s.setNumber(StationSettings::NoVerifyAfterBadEnd, c.optionOn ? 0 : 1); });
     if (c.last != LastRun::NoFile) st.writeState(c.last == LastRun::ClosedProperly);
     st.dialogs.script({c.answer});
+    st.checkFindsDamage = c.damage;
 
     ASSERT_EQ(st.start(c.arguments), Outcome::Run);
     EXPECT_EQ(st.dialogs.texts().contains(Startup::verificationQuestion()), c.asked);
     EXPECT_EQ(st.verifications, c.verified ? 1 : 0);
-    EXPECT_EQ(st.dialogs.texts().contains(QStringLiteral("RAPORT WERYFIKACJI")), c.reported);
+    store::tableutil::CheckReport expected;
+    if (c.damage) expected.failure = QStringLiteral("RAPORT WERYFIKACJI");
+    EXPECT_EQ(st.dialogs.texts().contains(expected.text()), c.reported);
+    // The check is in the event log once the database is open: 0 sound, 2 not.
+    ASSERT_TRUE(st.session.dataModule);
+    const QVariant logged = st.session.dataModule->database().scalar(
+        QStringLiteral("SELECT st FROM ev_prog WHERE ev = ?"), {store::tableutil::CheckReport::kEvent});
+    EXPECT_EQ(logged.isValid(), c.verified);
+    if (c.verified) {
+      EXPECT_EQ(logged.toInt(), c.damage ? 2 : 0);
+    }
     // The database is checked before the data module opens it.
     EXPECT_FALSE(st.moduleOpenDuringVerification);
     // Whatever the last run left, this one is "not closed properly" on disk

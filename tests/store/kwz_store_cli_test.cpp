@@ -51,7 +51,7 @@ TEST_F(KwzStoreCli, InitCheckAndControllers) {
     rows[t.toObject()[QStringLiteral("table")].toString()] = t.toObject()[QStringLiteral("rows")].toInt();
   EXPECT_EQ(rows.size(), 25);
   EXPECT_EQ(rows.value(QStringLiteral("oper")), 1);
-  EXPECT_EQ(rows.value(QStringLiteral("MESS")), 13);  // the event texts, backups among them
+  EXPECT_EQ(rows.value(QStringLiteral("MESS")), 14);  // the event texts, backups and the table check among them
 
   r = kwz({QStringLiteral("controller"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Wędzarnia 2"),
            QStringLiteral("--com"), QStringLiteral("3"), QStringLiteral("--addr"), QStringLiteral("7"),

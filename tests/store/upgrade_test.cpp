@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 
 #include "store/access/passwords.h"
+#include "store/schema/content.h"
 #include "store/schema/ddl.h"
 #include "store/schema/tables.h"
 #include "tests/store/storefixture.h"
@@ -51,6 +52,7 @@ class UpgradeTest : public ModuleTest {
     Transaction tx(db);
     db.exec(QStringLiteral(
         "INSERT INTO logger VALUES (1, 'Wędzarnia 1', 1, 2, 9600, 1), (4, 'Parzelnik', 2, 5, 19200, 0)"));
+    db.exec(QStringLiteral("INSERT INTO MESS (ID, TEKST) VALUES (1000, 'Start programu (tekst zakładu)')"));
     for (int i = 1; i <= 30; ++i) {
       db.exec(QStringLiteral("INSERT INTO pro_main (Id_sterownika, DataGodzina, Id_procesu, NrProgramu, Uwagi, "
                              "NumerKolejny, AlarmStatus, AlarmNumer) VALUES (?, ?, ?, ?, ?, ?, 1, 0)"),
@@ -129,6 +131,12 @@ TEST_F(UpgradeTest, AnOlderDatabaseIsUpgradedInPlaceWithoutLosingARow) {
             QStringLiteral("Parzelnik"));
   for (const char* t : {"pro_name_prog", "tmp_proc", "setup", "prg_main", "prg_cykl", "prg_map", "prg_war", "t1", "t7"})
     EXPECT_TRUE(db.tableExists(QString::fromLatin1(t))) << t;
+  // The event texts added since are there; a text the plant wrote stays.
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT TEKST FROM MESS WHERE ID = 1000")).toString(),
+            QStringLiteral("Start programu (tekst zakładu)"));
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT TEKST FROM MESS WHERE ID = 5020")).toString(),
+            QStringLiteral("Sprawdzenie i naprawa tabel bazy danych"));
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM MESS")).toInt(), content::eventTexts().size());
   // Passwords kept in the clear became hashes of the same passwords.
   const QString adm = db.scalar(QStringLiteral("SELECT Haslo FROM oper WHERE Kod_Oper = 'Adm'")).toString();
   EXPECT_TRUE(passwords::verify(QStringLiteral("tajne"), adm));
