@@ -142,9 +142,9 @@ class Controller {
   bool registrationHeld() const;
 
   // --- technological programs --------------------------------------------
-  // Program n (1-50) of a program-capable type (pvx5300, pvx6741,
-  // pv900kor): its 200 step bytes as they travel and its name as the
-  // controller shows it. Other types keep none (empty, and set does nothing).
+  // Program n (1-50) of a type that keeps programs (pvx372, pvx5300,
+  // pvx6741, pv900kor): its 200 step bytes as they travel and its name as
+  // the controller shows it. Other types keep none (empty; set does nothing).
   bool takesPrograms() const { return programs_ != nullptr; }
   QByteArray programSteps(int n) const;
   QString programName(int n) const;

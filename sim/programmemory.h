@@ -57,7 +57,7 @@ class ProgramMemory {
   int selected_ = 0;  // protocol 0: the program the window writes go to
 };
 
-// The types that take programs.
+// The types that keep programs (pvx372, pvx5300, pvx6741, pv900kor).
 bool takesPrograms(const QString& model);
 
 }  // namespace sim

@@ -308,7 +308,7 @@ TEST_P(ProgramTransferTest, InterruptStopsTheSendAndReportsIt) {
 TEST_P(ProgramTransferTest, ATypeWithoutProgramsDoesNotAnswer) {
   link.protocol = protocol();
   sim::Controller& c =
-      addController(3, QStringLiteral("pvx372"), protocol() == 0 ? sim::Protocol::Memory : sim::Protocol::Block);
+      addController(3, QStringLiteral("pfb862"), protocol() == 0 ? sim::Protocol::Memory : sim::Protocol::Block);
   EXPECT_FALSE(c.takesPrograms());
   ProgramTransferBuffer b;
   b.select(0);
