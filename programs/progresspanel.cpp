@@ -28,6 +28,9 @@ void ProgressPanel::paintEvent(QPaintEvent*) {
   QRect done = all;
   done.setWidth(all.width() * percent_ / 100);
   if (percent_ > 0) p.fillRect(done, kLime);
+  // A status bar panel's sunken edge, so the part still to come shows too.
+  p.setPen(palette().color(QPalette::Mid));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 }  // namespace programs

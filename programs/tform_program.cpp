@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -35,6 +34,7 @@ constexpr ColumnSpec kColumns[TForm_Program::ColumnCount] = {
     {" Temp. Komory", 80}, {" Temp. Batonu ", 80},  {" Wilgotność ", 80},
 };
 const QString kDryingType = QStringLiteral("typ: pv900kor");
+constexpr int kHeaderPadding = 14;  // the header's own margins around its caption
 
 // What a number editor takes: its range and the message of a refusal.
 struct NumberRule {
@@ -145,14 +145,24 @@ void TForm_Program::buildGrid() {
   grid_->setItemDelegate(new StepDelegate(grid_));
   grid_->verticalHeader()->hide();
   grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
-  grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QHeaderView* header = grid_->horizontalHeader();
+  header->setSectionResizeMode(QHeaderView::Fixed);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  header->setHighlightSections(false);
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   int width = 0;
   for (int c = 0; c < ColumnCount; ++c) {
     grid_->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(kColumns[c].header)));
-    grid_->setColumnWidth(c, kColumns[c].width);
-    width += kColumns[c].width;
+    // The design's widths, or more where this font needs it to show the
+    // whole caption (either caption of the drying chamber's columns).
+    int needed = header->fontMetrics().horizontalAdvance(QString::fromUtf8(kColumns[c].header));
+    if (c == Core) needed = std::max(needed, header->fontMetrics().horizontalAdvance(QStringLiteral(" Wilg. Drewna ")));
+    if (c == Humidity)
+      needed = std::max(needed, header->fontMetrics().horizontalAdvance(QStringLiteral(" Wilg. Komory")));
+    const int w = std::max(kColumns[c].width, needed + kHeaderPadding);
+    grid_->setColumnWidth(c, w);
+    width += w;
   }
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < ColumnCount; ++c) grid_->setItem(r, c, new QTableWidgetItem);
@@ -163,10 +173,9 @@ void TForm_Program::buildGrid() {
     number->setBackground(palette().button());
     number->setFlags(Qt::ItemIsEnabled);
   }
-  const int rowsHeight = kRows * grid_->verticalHeader()->defaultSectionSize();
-  grid_->setMinimumSize(width + 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width(),
-                        std::min(rowsHeight, 12 * grid_->verticalHeader()->defaultSectionSize()) +
-                            grid_->horizontalHeader()->sizeHint().height() + 2 * grid_->frameWidth());
+  // All twenty steps in view at once.
+  grid_->setMinimumSize(width + 2 * grid_->frameWidth(), kRows * grid_->verticalHeader()->defaultSectionSize() +
+                                                             header->sizeHint().height() + 2 * grid_->frameWidth());
 }
 
 void TForm_Program::showEvent(QShowEvent* e) {
@@ -191,6 +200,14 @@ void TForm_Program::rebuildChoice(const QString& typeText) {
   choice_ = stepNameChoice(typeText);
   stepName_->clear();
   stepName_->addItems(choice_);
+  // The name column shows the longest name of the type whole.
+  int widest = kColumns[StepName].width;
+  for (const QString& name : choice_)
+    widest = std::max(widest, grid_->fontMetrics().horizontalAdvance(name) + kHeaderPadding);
+  grid_->setColumnWidth(StepName, widest);
+  int total = 0;
+  for (int c = 0; c < ColumnCount; ++c) total += grid_->columnWidth(c);
+  grid_->setMinimumWidth(total + 2 * grid_->frameWidth());
   // The drying chamber's two last columns are the wood's and the chamber's
   // humidity; their ranges stay those of the core and the humidity.
   const bool drying = typeText == kDryingType;

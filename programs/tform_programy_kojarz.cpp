@@ -29,6 +29,7 @@ namespace {
 constexpr int kWorkerEndWaitMs = 5000;
 constexpr int kStatusWidth = 200;
 constexpr int kLastPanelWidth = 50;
+constexpr int kListRows = 18;  // lines the program and slot lists show
 
 QPushButton* button(const QString& text, const QString& name, QWidget* parent, const QString& hint = {}) {
   auto* b = new QPushButton(text, parent);
@@ -132,6 +133,7 @@ void TForm_Programy_Kojarz::buildFirstPage(QWidget* page) {
   programList_ = new QListWidget(programsBox);
   programList_->setObjectName(QStringLiteral("ListBox_Programy"));
   programList_->setSortingEnabled(true);
+  programList_->setMinimumSize(240, kListRows * programList_->fontMetrics().height());
   add_ = button(QStringLiteral("Dopisz"), QStringLiteral("Bit_Dopisz"), programsBox);
   edit_ = button(QStringLiteral("Popraw"), QStringLiteral("Bit_Popraw"), programsBox);
   remove_ = button(QStringLiteral("Usuń"), QStringLiteral("Bit_Usun"), programsBox);
@@ -167,6 +169,7 @@ void TForm_Programy_Kojarz::buildFirstPage(QWidget* page) {
   slotList_ = new QListWidget(slotsBox);
   slotList_->setObjectName(QStringLiteral("SlotList"));
   slotList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  slotList_->setMinimumSize(260, kListRows * slotList_->fontMetrics().height());
   all_ = button(QStringLiteral("Wszystkie"), QStringLiteral("Bit_Wszystkie"), slotsBox);
   send_ = button(QStringLiteral("Wyślij"), QStringLiteral("Bit_Wyslij"), slotsBox);
   read_ = button(QStringLiteral("Czytaj"), QStringLiteral("Bit_Czytaj"), slotsBox);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,9 +91,12 @@ TEST_F(EditorTest, GridIsLaidOutAsTheTechnologistsKnowIt) {
                             QStringLiteral(" Temp. Komory"), QStringLiteral(" Temp. Batonu "),
                             QStringLiteral(" Wilgotność ")};
   const int widths[] = {38, 112, 45, 45, 80, 80, 80};
+  const QFontMetrics metrics = grid->horizontalHeader()->fontMetrics();
   for (int c = 0; c < 7; ++c) {
     EXPECT_EQ(e.headerText(c), headers[c]);
-    EXPECT_EQ(grid->columnWidth(c), widths[c]);
+    // The design's width, wider where the caption would be cut.
+    EXPECT_GE(grid->columnWidth(c), widths[c]);
+    EXPECT_GT(grid->columnWidth(c), metrics.horizontalAdvance(headers[c])) << c;
   }
   EXPECT_EQ(e.cellText(1, 0), QStringLiteral("   1"));
   EXPECT_EQ(e.cellText(20, 0), QStringLiteral("  20"));
