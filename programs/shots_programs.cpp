@@ -104,33 +104,6 @@ QList<int> storePrograms(store::TDataModule1& dm) {
   return ids;
 }
 
-// Shoots once, when the window has shown a transfer's progress past the
-// middle, with the worker held until the picture is taken.
-class ShootInTransfer : public QObject {
- public:
-  ShootInTransfer(QWidget& window, HoldingClock& clock, std::function<void()> shoot)
-      : window_(window), clock_(clock), shoot_(std::move(shoot)) {
-    window.installEventFilter(this);
-  }
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (done_ || watched != &window_ || e->type() != PostedMessage::eventType()) return false;
-    const auto& m = static_cast<const PostedMessage&>(*e);
-    if (m.message != msg::TransferProgress || m.lParam <= 0 || 2 * m.wParam < m.lParam) return false;
-    done_ = true;
-    clock_.held = true;
-    QCoreApplication::sendEvent(&window_, e);
-    shoot_();
-    clock_.held = false;
-    return true;
-  }
-
- private:
-  QWidget& window_;
-  HoldingClock& clock_;
-  std::function<void()> shoot_;
-  bool done_ = false;
-};
-
 void waitIdle(TForm_Programy_Kojarz& window) {
   QEventLoop loop;
   QTimer poll;
@@ -194,7 +167,13 @@ void pictureProgramWindows(shell::Session& session, const std::function<void(QWi
     shoot(&window, QStringLiteral("programy-przypisania"));
 
     {
-      const ShootInTransfer shot(window, clock, [&] { shoot(&window, QStringLiteral("programy-wysylanie")); });
+      // Shot once the progress is past the middle of the send.
+      const controllers::shots::ShootOnMessage shot(
+          window, clock,
+          [](const PostedMessage& m) {
+            return m.message == msg::TransferProgress && m.lParam > 0 && 2 * m.wParam >= m.lParam;
+          },
+          [&] { shoot(&window, QStringLiteral("programy-wysylanie")); });
       if (window.sendPrograms()) waitIdle(window);
     }
 

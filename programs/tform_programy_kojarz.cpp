@@ -447,12 +447,7 @@ void TForm_Programy_Kojarz::assignProgram() {
         QStringLiteral("Wybierz pod jakim numerem chcesz umieścić program i spróbuj ponownie !"));
     return;
   }
-  try {
-    programs_.assign(controllerId_, currentSlot() + 1, program, typeText());
-  } catch (const store::StoreError&) {
-    Dialogs::current().warning(QStringLiteral("Wystąpił błąd zapisu !"));
-  }
-  fillSlots();
+  writeSlots([&] { programs_.assign(controllerId_, currentSlot() + 1, program, typeText()); });
 }
 
 void TForm_Programy_Kojarz::clearSlot() {
@@ -461,29 +456,19 @@ void TForm_Programy_Kojarz::clearSlot() {
     Dialogs::current().information(QStringLiteral("Wybierz jaki numer chcesz wyczyścić i spróbuj ponownie !"));
     return;
   }
-  try {
-    programs_.clearSlot(controllerId_, currentSlot() + 1);
-  } catch (const store::StoreError&) {
-    Dialogs::current().warning(QStringLiteral("Wystąpił błąd zapisu !"));
-  }
-  fillSlots();
+  writeSlots([&] { programs_.clearSlot(controllerId_, currentSlot() + 1); });
 }
 
 void TForm_Programy_Kojarz::clearAllSlots() {
   if (busy_ || controllerId_ == 0) return;
-  try {
-    programs_.clearSlots(controllerId_, slotCount(typeText()));
-  } catch (const store::StoreError&) {
-    Dialogs::current().warning(QStringLiteral("Wystąpił błąd zapisu !"));
-  }
-  fillSlots();
+  writeSlots([&] { programs_.clearSlots(controllerId_, slotCount(typeText())); });
 }
 
 void TForm_Programy_Kojarz::assignAllPrograms() {
   if (busy_ || controllerId_ == 0) return;
   enterBusy(QStringLiteral("Przypisywanie programów"));
   const QString type = typeText();
-  try {
+  writeSlots([&] {
     programs_.clearSlots(controllerId_, slotCount(type));
     const QStringList names = programNames();
     const int n = std::min(static_cast<int>(slotList_->count()), static_cast<int>(names.size()));
@@ -492,10 +477,16 @@ void TForm_Programy_Kojarz::assignAllPrograms() {
       progress_->setPercent(static_cast<int>(std::lround(100.0 * i / n)));
       progress_->repaint();
     }
+  });
+  leaveBusy();
+}
+
+void TForm_Programy_Kojarz::writeSlots(const std::function<void()>& write) {
+  try {
+    write();
   } catch (const store::StoreError&) {
     Dialogs::current().warning(QStringLiteral("Wystąpił błąd zapisu !"));
   }
-  leaveBusy();
   fillSlots();
 }
 

@@ -132,6 +132,10 @@ class TForm_Programy_Kojarz : public QDialog {
   void enterBusy(const QString& status);
   void leaveBusy();
   void markSlots();
+  // "Czytaj" and "Porównaj": command 9 for the marked slots.
+  bool startRead(ReadMode mode, const QString& nothingMarked, const QString& status);
+  // A change of the slot mappings; a failure is told and the list refreshed.
+  void writeSlots(const std::function<void()>& write);
   bool loadController();
   bool startCommand(int command, const QString& status);
   void progress(std::int64_t done, std::int64_t selected);

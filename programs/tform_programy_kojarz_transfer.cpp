@@ -131,35 +131,29 @@ bool TForm_Programy_Kojarz::sendPrograms() {
 }
 
 bool TForm_Programy_Kojarz::readPrograms() {
-  if (busy_ || controllerId_ == 0) return false;
-  markSlots();
-  if (ProgramTransferBuffer::instance().selectedCount == 0) {
-    Dialogs::current().warning(QStringLiteral("Nie wybrałeś programów do aktualizacji !"));
-    return false;
-  }
-  readMode_ = ReadMode::Read;
-  enterBusy({});
-  if (!loadController()) {
-    leaveBusy();
-    return false;
-  }
-  return startCommand(kwzlink::command::ReadPrograms, QStringLiteral("Odbieranie programów"));
+  return startRead(ReadMode::Read, QStringLiteral("Nie wybrałeś programów do aktualizacji !"),
+                   QStringLiteral("Odbieranie programów"));
 }
 
 bool TForm_Programy_Kojarz::comparePrograms() {
+  return startRead(ReadMode::Compare, QStringLiteral("Nie wybrałeś programów do porównania !"),
+                   QStringLiteral("Porównywanie programów"));
+}
+
+bool TForm_Programy_Kojarz::startRead(ReadMode mode, const QString& nothingMarked, const QString& status) {
   if (busy_ || controllerId_ == 0) return false;
   markSlots();
   if (ProgramTransferBuffer::instance().selectedCount == 0) {
-    Dialogs::current().warning(QStringLiteral("Nie wybrałeś programów do porównania !"));
+    Dialogs::current().warning(nothingMarked);
     return false;
   }
-  readMode_ = ReadMode::Compare;
+  readMode_ = mode;
   enterBusy({});
   if (!loadController()) {
     leaveBusy();
     return false;
   }
-  return startCommand(kwzlink::command::ReadPrograms, QStringLiteral("Porównywanie programów"));
+  return startCommand(kwzlink::command::ReadPrograms, status);
 }
 
 void TForm_Programy_Kojarz::interrupt() { ControllerLink::instance().InterruptRequest = true; }

@@ -71,6 +71,11 @@ class EditorTest : public programs_testing::ProgramsTest {
     enter(row, TForm_Program::Core, tb);
     enter(row, TForm_Program::Humidity, wi);
   }
+  // Row `row`: an hour of "OSADZANIE" at 60 °C.
+  void fillOsadzanie(int row) {
+    fillRow(row, 1, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("60"), QStringLiteral("0"),
+            QStringLiteral("0"));
+  }
   int programId() { return dm().Tab_Programy->asInt(QStringLiteral("Id")); }
   store::ProgramSteps stored(int id) { return store::ProgramStore(dm()).steps(id); }
 
@@ -277,8 +282,7 @@ TEST_F(EditorTest, NoAfterANewProgramLeavesNothingBehind) {
   const int programs = count(QStringLiteral("SELECT COUNT(*) FROM \"prg_main\""));
   openNew();
   typeName(QStringLiteral("Próba"));
-  fillRow(1, 1, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("60"), QStringLiteral("0"),
-          QStringLiteral("0"));
+  fillOsadzanie(1);
   dialogs_.script({Dialog::No});
   ASSERT_TRUE(editor->requestClose());
   EXPECT_EQ(dialogs_.texts().last(), QStringLiteral("Czy zapisać zmiany ?"));
@@ -289,8 +293,7 @@ TEST_F(EditorTest, NoAfterANewProgramLeavesNothingBehind) {
 
 TEST_F(EditorTest, AnEmptyNameKeepsTheWindowOpen) {
   openNew();
-  fillRow(1, 1, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("60"), QStringLiteral("0"),
-          QStringLiteral("0"));
+  fillOsadzanie(1);
   dialogs_.script({Dialog::Yes});
   EXPECT_FALSE(editor->requestClose());
   EXPECT_EQ(dialogs_.texts().last(),
@@ -307,8 +310,7 @@ TEST_F(EditorTest, ANameTakenByAProgramOfTheTypeIsRefusedAndNothingOfTheStepsIsW
   storeProgram(QStringLiteral("Szynka 2"), QStringLiteral("typ: pvx6741"));
   openNew();
   typeName(QStringLiteral("Szynka"));
-  fillRow(1, 1, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("60"), QStringLiteral("0"),
-          QStringLiteral("0"));
+  fillOsadzanie(1);
   dialogs_.script({Dialog::Yes});
   EXPECT_FALSE(editor->requestClose());
   EXPECT_EQ(dialogs_.texts().last(), QStringLiteral("Uwaga !\r\nIstnieje już program o takiej nazwie. Zmień nazwę "

@@ -8,12 +8,17 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTabWidget>
+#include <stdexcept>
 
 #include "common/messages.h"
 #include "common/postedmessage.h"
 #include "controllers/shots_holdingclock.h"
+#include "controllers/shots_recording.h"
 #include "link/programtransfer.h"
+#include "link/threadcommands.h"
+#include "link/twatekrs.h"
 #include "programs/tform_porownaj_programy.h"
 #include "programs/tform_program.h"
 #include "programs/tform_programy_kojarz.h"
@@ -29,6 +34,16 @@ namespace {
 const QString kSmoking = QStringLiteral("typ: pvx5300");
 constexpr int kPvx5300 = 0;  // rows of the type list
 constexpr int kPv900kor = 2;
+
+// While it lives, a worker thread waits at its first pause until released
+// (the windows' thread never waits).
+struct HeldWorker {
+  HeldWorker() { clock.held = true; }
+  ~HeldWorker() { release(); }
+  void release() { clock.held = false; }
+  controllers::shots::HoldingClock clock;
+  controllers::shots::ClockSwap installed{&clock};
+};
 
 class KojarzTest : public programs_testing::ProgramsTest {
  protected:
@@ -325,13 +340,7 @@ TEST_P(KojarzTransferTest, TheBusyWindowHoldsItsControlsUntilTheTransferEnds) {
   // Bytes take their time on the line, as on a real one: an interrupted
   // wait ends before the answer is in.
   com1.setLineSpeedEmulation(true);
-  controllers::shots::HoldingClock holding;
-  holding.held = true;
-  Clock::install(&holding);
-  const auto restore = qScopeGuard([&] {
-    holding.held = false;
-    Clock::install(&clock_);
-  });
+  HeldWorker held;
   const int programs = programCount();
   k.selectSlots({0});
   dialogs_.script({Dialog::Yes});
@@ -361,7 +370,7 @@ TEST_P(KojarzTransferTest, TheBusyWindowHoldsItsControlsUntilTheTransferEnds) {
 
   // "Przerwij": the send stops and says so, and nothing on the PC changed.
   k.interrupt();
-  holding.held = false;
+  held.release();
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(dialogs_.texts().last(), QStringLiteral("Przerwano transmisję z urządzeniem: WĘDZARNIA 1"));
   EXPECT_TRUE(buttonNamed(QStringLiteral("Bit_Wyslij"))->isEnabled());
@@ -375,18 +384,12 @@ TEST_P(KojarzTransferTest, TheBusyWindowHoldsItsControlsUntilTheTransferEnds) {
 TEST_P(KojarzTransferTest, ClosedDuringAReadTheWindowStillTakesItsEnd) {
   TForm_Programy_Kojarz& k = opened(GetParam());
   simulated().setProgram(2, kwzlink::encodeWireSteps({kwzlink::ProgramStep{0, 50, 62, 0, 0, 3}}), {});
-  controllers::shots::HoldingClock holding;
-  holding.held = true;
-  Clock::install(&holding);
-  const auto restore = qScopeGuard([&] {
-    holding.held = false;
-    Clock::install(&clock_);
-  });
+  HeldWorker held;
   k.selectSlots({1});
   ASSERT_TRUE(k.readPrograms());
   dialogs_.script({Dialog::Yes, Dialog::Yes});
   EXPECT_TRUE(k.requestClose());
-  holding.held = false;
+  held.release();
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(dialogs_.texts().last(), QStringLiteral("Czy zapisać odebrane programy ?"));
   EXPECT_TRUE(store::ProgramStore(dm()).findProgram(QStringLiteral("Odebrany -  2"), kSmoking));
@@ -415,4 +418,46 @@ TEST_F(KojarzTest, ProgramTablesThatCannotBeOpenedAreTold) {
   EXPECT_EQ(dialogs_.texts().last(), QStringLiteral("Wystąpił błąd otwarcia pliku PROGRAMÓW !"));
   for (const char* name : {"Bit_Dopisz", "Bit_Popraw", "Bit_Usun"})
     EXPECT_FALSE(buttonNamed(QString::fromLatin1(name))->isEnabled()) << name;
+}
+
+TEST_F(KojarzTest, ASlotMappedUnderAnotherTypeIsNeverSent) {
+  TForm_Programy_Kojarz& k = opened();
+  const int other =
+      storeProgram(QStringLiteral("Szynka 6741"), QStringLiteral("typ: pvx6741"), {{1, step(1, 0, 60, 0, 0, 1)}});
+  store::ProgramStore(dm()).assign(controller, 1, other, QStringLiteral("typ: pvx6741"));
+  k.prepare();
+  EXPECT_EQ(k.slotTexts()[0], QStringLiteral("[ 1] < brak >"));
+  k.selectSlots({0});
+  EXPECT_FALSE(k.sendPrograms());
+  EXPECT_EQ(dialogs_.texts().last(), QStringLiteral("Wybierz programy do przesłania i spróbuj ponownie !"));
+  EXPECT_TRUE(simulated().requests().isEmpty());
+}
+
+TEST_F(KojarzTest, ACommandThatFailsWithoutItsCompletionStillEndsTheBusyState) {
+  TForm_Programy_Kojarz& k = opened();
+  // A command that fails unexpectedly ends its thread without message 1124.
+  kwzlink::registerThreadCommand(kwzlink::command::ReadPrograms,
+                                 {[](kwzlink::CommandContext&) { throw std::runtime_error("broken"); }, QString()});
+  const auto restore = qScopeGuard([] {
+    QHash<int, kwzlink::ThreadCommand> builtIn;
+    kwzlink::registerProgramCommands(builtIn);
+    kwzlink::registerThreadCommand(kwzlink::command::ReadPrograms, builtIn.value(kwzlink::command::ReadPrograms));
+  });
+  k.selectSlots({0});
+  ASSERT_TRUE(k.readPrograms());
+  ASSERT_TRUE(waitIdle());
+  EXPECT_TRUE(buttonNamed(QStringLiteral("Bit_Czytaj"))->isEnabled());
+  EXPECT_FALSE(dialogs_.texts().contains(QStringLiteral("Czy zapisać odebrane programy ?")));
+}
+
+TEST_F(KojarzTest, ThePlacementIsKeptInBrevald) {
+  TForm_Programy_Kojarz& k = window();
+  k.show();
+  k.resize(900, 640);
+  k.hide();
+  QSettings ini(dir_.path(QStringLiteral("Brevald.ini")), QSettings::IniFormat);
+  EXPECT_FALSE(ini.value(QStringLiteral("Kwz_programy/Geometry")).toByteArray().isEmpty());
+  w.reset();
+  TForm_Programy_Kojarz& again = window();
+  EXPECT_EQ(again.size(), QSize(900, 640));
 }
