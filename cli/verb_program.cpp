@@ -220,6 +220,7 @@ const QString kUsage =
 KWZ_VERB(QStringLiteral("program send"), kUsage,
          QStringLiteral("wysyła do sterownika programy przypisane jego numerom (lub podane w --slots)"), sendPrograms);
 KWZ_VERB(QStringLiteral("program read"), kUsage + QStringLiteral(" [--save]"),
-         QStringLiteral("odczytuje programy sterownika (JSON); --save zapisuje je jako \"Odebrany - ...\""), readPrograms);
+         QStringLiteral("odczytuje programy sterownika (JSON); --save zapisuje je jako \"Odebrany - ...\""),
+         readPrograms);
 KWZ_VERB(QStringLiteral("program compare"), kUsage,
          QStringLiteral("porównuje programy sterownika z programami PC (JSON); 0 gdy zgodne"), comparePrograms);
