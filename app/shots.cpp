@@ -32,6 +32,7 @@
 #include "processes/shots_printouts_table.h"
 #include "processes/shots_processes.h"
 #include "processes/shots_setchart.h"
+#include "programs/shots_programs.h"
 #include "shell/session.h"
 #include "shell/tform_lista_uzytkow.h"
 #include "shell/tform_parametry.h"
@@ -234,6 +235,7 @@ int main(int argc, char** argv) {
     controllers::shots::pictureVerificationWindow(session, picture);
     controllers::shots::pictureMonitor(session, picture);
     controllers::shots::pictureRebuildWindow(session, picture);
+    programs::shots::pictureProgramWindows(session, picture);
     processes::shots::pictureProcessList(session, picture);
     processes::shots::pictureNamesWindows(session, picture);
     processes::shots::pictureChartSettings(session, picture);

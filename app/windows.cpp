@@ -2,6 +2,7 @@
 #include "controllers/controllerwindows.h"
 #include "controllers/tfrm_procodczyt.h"
 #include "processes/processwindows.h"
+#include "programs/programwindows.h"
 #include "shell/session.h"
 #include "shell/windowregistry.h"
 
@@ -21,6 +22,7 @@ void registerWindows(shell::WindowRegistry& windows, shell::Session& session) {
   controllers::registerReadingWindow(windows, session);
   controllers::registerRebuildWindow(windows, session);
   controllers::registerVerificationWindow(windows, session);
+  programs::registerProgramsWindow(windows, session);
 }
 
 }  // namespace app

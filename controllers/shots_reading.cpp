@@ -26,33 +26,6 @@ namespace {
 
 constexpr int kGaugeForPicture = 30;  // well into the reading
 
-// Shoots once, after the window has shown a progress message far enough
-// into the reading.
-class ShootInReading : public QObject {
- public:
-  ShootInReading(TFrm_procOdczyt& window, HoldingClock& clock, std::function<void()> shoot)
-      : window_(window), clock_(clock), shoot_(std::move(shoot)) {
-    window.installEventFilter(this);
-  }
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (done_ || watched != &window_ || e->type() != PostedMessage::eventType()) return false;
-    const auto& m = static_cast<const PostedMessage&>(*e);
-    if (m.message != msg::TransferProgress || m.wParam < kGaugeForPicture) return false;
-    done_ = true;
-    clock_.held = true;
-    QCoreApplication::sendEvent(&window_, e);
-    shoot_();
-    clock_.held = false;
-    return true;
-  }
-
- private:
-  TFrm_procOdczyt& window_;
-  HoldingClock& clock_;
-  std::function<void()> shoot_;
-  bool done_ = false;
-};
-
 int pictureController(store::TDataModule1& dm) {
   store::Dataset& t = *dm.Tab_logger;
   if (!t.active()) t.open();
@@ -103,7 +76,11 @@ void pictureReadingWindow(shell::Session& session, const std::function<void(QWid
     const int index = static_cast<int>(window.listedControllers().indexOf(id)) + 1;
     window.choose(index);
     shoot(&window, QStringLiteral("odczyt-rejestracji-otwarcie"));
-    const ShootInReading shot(window, clock, [&] { shoot(&window, QStringLiteral("odczyt-rejestracji")); });
+    // Shot once the window has shown a progress far enough into the reading.
+    const ShootOnMessage shot(
+        window, clock,
+        [](const PostedMessage& m) { return m.message == msg::TransferProgress && m.wParam >= kGaugeForPicture; },
+        [&] { shoot(&window, QStringLiteral("odczyt-rejestracji")); });
     if (window.start()) {
       QEventLoop loop;
       QObject::connect(&window, &TFrm_procOdczyt::readingFinished, &loop, &QEventLoop::quit);

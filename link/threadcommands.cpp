@@ -36,6 +36,7 @@ void runIdentifyTestCommand(CommandContext& ctx) {
 }
 
 void registerBuiltInCommands(QHash<int, ThreadCommand>& commands) {
+  registerProgramCommands(commands);
   commands.insert(command::CurrentState, {runCurrentStateCommand, QStringLiteral("Thread: 102")});
   const ThreadCommand test{runIdentifyTestCommand, QStringLiteral("Thread: 200, 201")};
   commands.insert(command::IdentifyTest, test);

@@ -18,4 +18,8 @@ void runCurrentStateCommand(CommandContext& ctx);
 // identification and leaves its result in the block.
 void runIdentifyTestCommand(CommandContext& ctx);
 
+// Commands 9 and 19: the programs of ProgramTransferBuffer read from and
+// sent to the controller (link/programtransfer.h).
+void registerProgramCommands(QHash<int, ThreadCommand>& commands);
+
 }  // namespace kwzlink

@@ -131,6 +131,7 @@ Controller::Controller(ControllerConfig config)
       identRom_(kSpaceBytes, 0),
       registration_(std::make_unique<Registration>(profile_)) {
   if (config_.typeField.isEmpty()) config_.typeField = defaultTypeField(profile_.typeText);
+  if (sim::takesPrograms(profile_.model)) programs_ = std::make_unique<ProgramMemory>();
   state_.status = profile_.stoppedStatus;
   clockSetAtMs_ = clockNowMs();
 }
@@ -253,6 +254,23 @@ void Controller::setBlock(int selector, const QByteArray& payload) {
 QString Controller::identificationText() const {
   QMutexLocker lock(&mutex_);
   return sim::identificationText(config_.typeField, state_);
+}
+
+QByteArray Controller::programSteps(int n) const {
+  QMutexLocker lock(&mutex_);
+  return programs_ ? programs_->steps(n) : QByteArray();
+}
+
+QString Controller::programName(int n) const {
+  QMutexLocker lock(&mutex_);
+  return programs_ ? programs_->name(n) : QString();
+}
+
+void Controller::setProgram(int n, const QByteArray& steps, const QString& name) {
+  QMutexLocker lock(&mutex_);
+  if (!programs_) return;
+  programs_->setSteps(n, steps);
+  programs_->setName(n, name);
 }
 
 QList<Request> Controller::requests() const {
@@ -482,6 +500,7 @@ Answer Controller::memoryData(std::int64_t atUs) {
 
   catchUp();
   writeMemory(w.address, data);
+  if (programs_) programs_->memoryWritten(w.address, data);
   takeClockFromMemory(w.address, w.count);
   if (w.address == kwzlink::kTelegramAddress && w.count == kwzlink::kTelegramLength) runTelegram(data);
 
@@ -520,6 +539,16 @@ void Controller::runTelegram(const QByteArray& t) {
       if (profile_.clock == ClockKind::Binary) {
         state_.clock = decodeBinaryClock(readSpace(memory_, kBinaryClockInput, 7));
         clockSetAtMs_ = clockNowMs();
+      }
+      break;
+    case ProgramMemory::kSelectTelegram:
+      if (programs_) programs_->select(argument);
+      break;
+    case ProgramMemory::kLoadTelegram:
+      if (programs_) {
+        programs_->select(0);
+        const QByteArray program = programs_->load(argument);
+        if (!program.isEmpty()) writeSpace(memory_, ProgramMemory::kWindowAddress, program);
       }
       break;
     case 111:  // clear the registration buffer
@@ -609,6 +638,8 @@ Answer Controller::blockFrame(const QByteArray& f, std::int64_t atUs) {
                              identificationPayload(sim::identificationText(config_.typeField, state_)));
       } else if (blocks_.contains(r.a)) {
         answer = blockAnswer(config_.address, r.code, blocks_.value(r.a));
+      } else if (const auto program = programs_ ? programs_->readBlock(r.a) : std::nullopt) {
+        answer = blockAnswer(config_.address, r.code, *program);
       }
       break;
     }
@@ -624,6 +655,7 @@ Answer Controller::blockFrame(const QByteArray& f, std::int64_t atUs) {
       r.n = byteAt(f, 4) << 8;
       r.data = f.mid(5, 128);
       blockWrites_.append({r.a << 8 | byteAt(f, 4), r.data});
+      if (programs_) programs_->writeBlock(r.a, byteAt(f, 4), r.data);
       keepRecent(blockWrites_);
       answer = shortAnswer(config_.address, r.code);
       break;

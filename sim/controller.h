@@ -16,6 +16,7 @@
 #include "sim/fault.h"
 #include "sim/processengine.h"
 #include "sim/program.h"
+#include "sim/programmemory.h"
 #include "sim/recorded.h"
 #include "sim/wire.h"
 
@@ -140,6 +141,15 @@ class Controller {
   // the closing request A = 0x0200 or A = 0, or 30 s without a request).
   bool registrationHeld() const;
 
+  // --- technological programs --------------------------------------------
+  // Program n (1-50) of a type that keeps programs (pvx372, pvx5300,
+  // pvx6741, pv900kor): its 200 step bytes as they travel and its name as
+  // the controller shows it. Other types keep none (empty; set does nothing).
+  bool takesPrograms() const { return programs_ != nullptr; }
+  QByteArray programSteps(int n) const;
+  QString programName(int n) const;
+  void setProgram(int n, const QByteArray& steps, const QString& name);
+
   QList<Request> requests() const;
   void clearRequests();
   // Telegrams the firmware accepted (guards right), as command and argument.
@@ -187,6 +197,7 @@ class Controller {
   QMap<int, QByteArray> blocks_;
   QList<QPair<int, QByteArray>> blockWrites_;
   std::unique_ptr<Registration> registration_;
+  std::unique_ptr<ProgramMemory> programs_;
   std::int64_t lastBufferRequestMs_ = 0;
 
   // Receivers: the ninth-bit frame receiver (bytes and how each one's ninth
