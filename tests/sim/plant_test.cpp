@@ -150,6 +150,32 @@ TEST(ControlCommands, SetFaultAndClear) {
     EXPECT_TRUE(simulator.command(QString::fromLatin1(bad)).startsWith(QStringLiteral("błąd: "))) << bad;
 }
 
+TEST(ControlCommands, SetupWordsShownAndSet) {
+  TestClock clock;
+  ScopedClock scoped(&clock);
+  Simulator simulator;
+  PlantSpec plant;
+  plant.lines.append(LineSpec{QStringLiteral("COM1"), false, {ControllerSpec{}}});
+  simulator.build(plant);
+  Controller* c = simulator.line(QStringLiteral("COM1"))->find(1);
+  ASSERT_NE(c, nullptr);
+
+  EXPECT_EQ(simulator.command(QStringLiteral("setup COM1 1 0=1234,4=-5,59=65535")), QStringLiteral("ok"));
+  const Controller::SetupWords words = c->setup();
+  EXPECT_EQ(words[0], 1234);
+  EXPECT_EQ(words[4], 0xFFFB);
+  EXPECT_EQ(words[59], 0xFFFF);
+  const QString shown = simulator.command(QStringLiteral("setup COM1 1"));
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("[1234,0,0,0,65531,0,"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral(",65535]"))) << shown.toStdString();
+  // The firmware shows its setup in its block on both protocols.
+  EXPECT_EQ(c->peekMemory(0x1600, 2), QByteArray("\xD2\x04", 2));
+  EXPECT_EQ(c->peekRegisters(0x1604, 1), QByteArray("\xFB\xFF", 2));
+  for (const char* bad : {"setup COM1 1 60=1", "setup COM1 1 3=70000", "setup COM1 1 x=1", "setup COM1 1 3"})
+    EXPECT_TRUE(simulator.command(QString::fromLatin1(bad)).startsWith(QStringLiteral("błąd: "))) << bad;
+  EXPECT_EQ(c->setup(), words) << "a refused command changes nothing";
+}
+
 TEST(Recorder, KeysProgramsAndTheirErrors) {
   ControllerSpec spec;
   for (const auto& [key, value] :
