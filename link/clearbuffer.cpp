@@ -52,4 +52,9 @@ ResultCode ClearBuffer(platform::SerialPort& port, int address, int speed, const
                        [&] { return BlockExchange(port, address, blockfn::Registration, 0, 0, l.sharedBuffer()); });
 }
 
+bool RegistrationsWaiting(const CurrentStateRecord& state) {
+  if (state.typeText == QStringLiteral("TYP: pvx084r")) return state.blockCount > 0;
+  return state.writePos != state.readPos;
+}
+
 }  // namespace kwzlink

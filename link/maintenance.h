@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/datetime.h"
+#include "link/currentstaterecord.h"
 #include "link/resultcode.h"
 #include "platform/serialport.h"
 
@@ -72,5 +73,11 @@ ResultCode SetClock(platform::SerialPort& port, int address, int speed, const Cl
 // interrupted); protocol 1: function 0x44 with A = 0. tdz6000: its read page
 // moved to its write page, when the two differ.
 ResultCode ClearBuffer(platform::SerialPort& port, int address, int speed, const QString& typeText);
+
+// Whether a controller's state (a good read) says its buffer holds
+// registrations the PC has not taken yet: its read position behind its
+// write position (pages for tdz6000), or for a pvx084r, which reports no
+// positions that move, a block count above 0.
+bool RegistrationsWaiting(const CurrentStateRecord& state);
 
 }  // namespace kwzlink
