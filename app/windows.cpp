@@ -21,6 +21,7 @@ void registerWindows(shell::WindowRegistry& windows, shell::Session& session) {
   controllers::registerReadingWindow(windows, session);
   controllers::registerRebuildWindow(windows, session);
   controllers::registerVerificationWindow(windows, session);
+  controllers::registerMaintenanceWindows(windows, session);
 }
 
 }  // namespace app
