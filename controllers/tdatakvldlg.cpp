@@ -89,7 +89,7 @@ TDataKVLDlg::TDataKVLDlg(const kwzlink::CurrentController& controller, QWidget* 
   layout->addLayout(pickers);
   layout->addStretch();
   layout->addLayout(buttons);
-  resize(480, 260);
+  resize(480, 230);
 
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer1"));

@@ -80,6 +80,8 @@ TFormSetupD::TFormSetupD(shell::Session& session, QWidget* parent)
   grid_->setObjectName(QStringLiteral("StringGrid1"));
   grid_->setHorizontalHeaderLabels({QString(), QStringLiteral("Nazwa funkcji"), QStringLiteral("Wartość")});
   grid_->verticalHeader()->hide();
+  // Rows of one line each, as many functions in sight as the window takes.
+  grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
