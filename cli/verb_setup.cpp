@@ -41,15 +41,19 @@ struct SetupVerb {
   cli::ControllerTarget target;
   store::SetupFunctions functions;
   store::SetupFunctionSet set;
+  // The setup table on the controller's record (one made when it had none).
+  store::Dataset* setup = nullptr;
 };
 
 std::optional<SetupVerb> open(const QStringList& args, int* status) {
   cli::Options opt(args, cli::controllerValuedOptions(), cli::controllerFlags());
   auto target = cli::openControllerTarget(opt, status);
   if (!target) return std::nullopt;
-  SetupVerb v{std::move(*target), {}, {}};
+  SetupVerb v{std::move(*target), {}, {}, nullptr};
   v.functions = store::SetupFunctions::load(v.target.dm->database());
   v.set = store::setupFunctionSet(TypeIndex(v.target.record.typeText));
+  v.setup = v.target.dm->Tab_Setup.get();
+  store::locateSetupRecord(*v.setup, v.target.record.id);
   return v;
 }
 
@@ -75,8 +79,7 @@ int setupRead(const QStringList& args) {
   if (result == rc::Ok) {
     // Kept in the controller's record on the PC, as the editor keeps a
     // read it is told to save: the functions that travel, nothing else.
-    store::Dataset& t = *v->target.dm->Tab_Setup;
-    store::locateSetupRecord(t, v->target.record.id);
+    store::Dataset& t = *v->setup;
     store::takeReadSetup(t, read);
     t.post();
     const store::SetupValues stored = store::setupValues(t);
@@ -93,8 +96,7 @@ int setupSend(const QStringList& args) {
   int status = 0;
   auto v = open(args, &status);
   if (!v) return status;
-  store::Dataset& t = *v->target.dm->Tab_Setup;
-  store::locateSetupRecord(t, v->target.record.id);
+  store::Dataset& t = *v->setup;
   // Nobody is here to be asked: a record never read nor edited holds only
   // the zeros it was made with, and goes nowhere.
   if (!store::setupFilled(t))
@@ -116,9 +118,7 @@ int setupCompare(const QStringList& args) {
   int status = 0;
   auto v = open(args, &status);
   if (!v) return status;
-  store::Dataset& t = *v->target.dm->Tab_Setup;
-  store::locateSetupRecord(t, v->target.record.id);
-  const store::SetupValues pc = store::setupValues(t);
+  const store::SetupValues pc = store::setupValues(*v->setup);
   SetupTransfer read;
   const ResultCode result = readFromController(*v, read);
   QJsonObject json = header(*v, result);

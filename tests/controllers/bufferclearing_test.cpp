@@ -49,7 +49,16 @@ class BufferClearingTest : public controllers_testing::ControllersTest {
   }
   bool finish(BufferClearing& b) {
     return pumpUntil([&] { return b.finished(); });
+  }  // One clearing from the start with the answers given; the controller's
+  // requests and the texts from it alone are kept.
+  bool clearWith(sim::Controller& c, std::initializer_list<Dialogs::Answer> answers) {
+    dialogs_.clear();
+    c.clearRequests();
+    BufferClearing b;
+    dialogs_.script(answers);
+    return b.start() && finish(b);
   }
+
   static bool cleared(const sim::Controller& c) {
     const sim::ControllerState s = c.state();
     return s.readPos == s.writePos;
@@ -99,43 +108,27 @@ TEST_F(BufferClearingTest, RegistrationsNotYetTakenAreOfferedForDownloadFirst) {
   sim::Controller& c = withRecords(4, 1);
   choose(4, 1, QStringLiteral("TYP: pvx5300"));
 
+  const auto blockRead = [&c] {
+    for (const sim::Request& r : c.requests())
+      if (r.code == 0x44 && r.a >> 8 == 1) return true;
+    return false;
+  };
   // Cancel: nothing cleared, nothing more said.
-  {
-    BufferClearing b;
-    dialogs_.script({Dialogs::Answer::Yes, Dialogs::Answer::Cancel});
-    ASSERT_TRUE(b.start());
-    ASSERT_TRUE(finish(b));
-    EXPECT_EQ(dialogs_.texts(), (QStringList{kConfirm, question}));
-    EXPECT_FALSE(cleared(c));
-  }
+  ASSERT_TRUE((clearWith(c, {Dialogs::Answer::Yes, Dialogs::Answer::Cancel})));
+  EXPECT_EQ(dialogs_.texts(), (QStringList{kConfirm, question}));
+  EXPECT_FALSE(cleared(c));
   // Yes: downloaded (a dump file is written), then cleared.
-  {
-    dialogs_.clear();
-    c.clearRequests();
-    BufferClearing b;
-    dialogs_.script({Dialogs::Answer::Yes, Dialogs::Answer::Yes});
-    ASSERT_TRUE(b.start());
-    ASSERT_TRUE(finish(b));
-    EXPECT_EQ(dialogs_.texts(), (QStringList{kConfirm, question, kDone}));
-    bool blockRead = false;
-    for (const sim::Request& r : c.requests()) blockRead = blockRead || (r.code == 0x44 && r.a >> 8 == 1);
-    EXPECT_TRUE(blockRead) << "the buffer was read before it was cleared";
-    EXPECT_FALSE(QDir(dir_.path()).entryList({QStringLiteral("*_.log")}).isEmpty());
-    EXPECT_TRUE(cleared(c));
-  }
+  ASSERT_TRUE((clearWith(c, {Dialogs::Answer::Yes, Dialogs::Answer::Yes})));
+  EXPECT_EQ(dialogs_.texts(), (QStringList{kConfirm, question, kDone}));
+  EXPECT_TRUE(blockRead()) << "the buffer was read before it was cleared";
+  EXPECT_FALSE(QDir(dir_.path()).entryList({QStringLiteral("*_.log")}).isEmpty());
+  EXPECT_TRUE(cleared(c));
   // No: cleared without a download.
-  {
-    c.updateState([](sim::ControllerState& s) { s.writePos = 0x3400; });
-    dialogs_.clear();
-    c.clearRequests();
-    BufferClearing b;
-    dialogs_.script({Dialogs::Answer::Yes, Dialogs::Answer::No});
-    ASSERT_TRUE(b.start());
-    ASSERT_TRUE(finish(b));
-    EXPECT_EQ(dialogs_.texts(), (QStringList{kConfirm, question, kDone}));
-    for (const sim::Request& r : c.requests()) EXPECT_FALSE(r.code == 0x44 && r.a >> 8 == 1);
-    EXPECT_TRUE(cleared(c));
-  }
+  c.updateState([](sim::ControllerState& s) { s.writePos = 0x3400; });
+  ASSERT_TRUE((clearWith(c, {Dialogs::Answer::Yes, Dialogs::Answer::No})));
+  EXPECT_EQ(dialogs_.texts(), (QStringList{kConfirm, question, kDone}));
+  EXPECT_FALSE(blockRead());
+  EXPECT_TRUE(cleared(c));
 }
 
 TEST_F(BufferClearingTest, AFailureIsToldWithTheControllersName) {

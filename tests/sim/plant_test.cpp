@@ -126,14 +126,22 @@ TEST(PlantFile, JsonLinesAndControllers) {
   EXPECT_FALSE(loadPlantFile(dir.path("missing.json"), &error));
 }
 
-TEST(ControlCommands, SetFaultAndClear) {
+// A simulator of one controller, address 1 on line COM1, in virtual time.
+class ControlCommands : public ::testing::Test {
+ protected:
+  ControlCommands() {
+    PlantSpec plant;
+    plant.lines.append(LineSpec{QStringLiteral("COM1"), false, {ControllerSpec{}}});
+    simulator.build(plant);
+    c = simulator.line(QStringLiteral("COM1"))->find(1);
+  }
   TestClock clock;
-  ScopedClock scoped(&clock);
+  ScopedClock scoped{&clock};
   Simulator simulator;
-  PlantSpec plant;
-  plant.lines.append(LineSpec{QStringLiteral("COM1"), false, {ControllerSpec{}}});
-  simulator.build(plant);
-  Controller* c = simulator.line(QStringLiteral("COM1"))->find(1);
+  Controller* c = nullptr;
+};
+
+TEST_F(ControlCommands, SetFaultAndClear) {
   ASSERT_NE(c, nullptr);
 
   EXPECT_EQ(simulator.command(QStringLiteral("set COM1 1 chamber=65.5,clock=2026-02-03 04:05:06")),
@@ -150,14 +158,7 @@ TEST(ControlCommands, SetFaultAndClear) {
     EXPECT_TRUE(simulator.command(QString::fromLatin1(bad)).startsWith(QStringLiteral("błąd: "))) << bad;
 }
 
-TEST(ControlCommands, SetupWordsShownAndSet) {
-  TestClock clock;
-  ScopedClock scoped(&clock);
-  Simulator simulator;
-  PlantSpec plant;
-  plant.lines.append(LineSpec{QStringLiteral("COM1"), false, {ControllerSpec{}}});
-  simulator.build(plant);
-  Controller* c = simulator.line(QStringLiteral("COM1"))->find(1);
+TEST_F(ControlCommands, SetupWordsShownAndSet) {
   ASSERT_NE(c, nullptr);
 
   EXPECT_EQ(simulator.command(QStringLiteral("setup COM1 1 0=1234,4=-5,59=65535")), QStringLiteral("ok"));
