@@ -18,6 +18,7 @@
 #include "common/messages.h"
 #include "common/postedmessage.h"
 #include "controllers/loadcurrentcontroller.h"
+#include "controllers/tform_proces_infd.h"
 #include "controllers/tform_setup_porownanie.h"
 #include "controllers/tformsetupedit.h"
 #include "link/controllerlink.h"
@@ -184,7 +185,15 @@ TFormSetupD::~TFormSetupD() {
     ControllerLink::instance().InterruptRequest = true;
     worker_->wait(QDeadlineTimer(kWorkerEndWaitMs));
   }
+  closeProgress();
   if (unsaved()) setup_.cancel();
+}
+
+TForm_Proces_Infd* TFormSetupD::progressWindow() const { return progress_; }
+
+void TFormSetupD::closeProgress() {
+  if (progress_) postMessage(progress_, msg::Progress, 0, 0);
+  progress_ = nullptr;
 }
 
 void TFormSetupD::prepare() {
@@ -359,6 +368,11 @@ bool TFormSetupD::startCommand(Operation operation, int command) {
   if (busy() || current_.id == 0) return false;
   ControllerLink::instance().Current = current_;
   setBusy(operation);
+  const QString doing = operation == Operation::Send      ? QStringLiteral("Wysyłanie setupu do sterownika")
+                        : operation == Operation::Compare ? QStringLiteral("Porównanie setupu ze sterownikiem")
+                                                          : QStringLiteral("Odczyt setupu ze sterownika");
+  progress_ =
+      ShowProgressWindow(0, 0, QStringLiteral("Proszę czekać ...: ") + current_.name, QString(), doing, this, true);
   auto* worker = new kwzlink::TWatekRs(true, this, reinterpret_cast<std::intptr_t>(&transfer_), command, current_.port,
                                        current_.address, current_.speed, current_.protocol);
   worker_ = worker;
@@ -379,6 +393,8 @@ bool TFormSetupD::event(QEvent* e) {
   if (const PostedMessage* m = PostedMessage::of(e)) {
     if (m->message == msg::Completion && m->wParam == reinterpret_cast<std::intptr_t>(&transfer_) && busy())
       completed(static_cast<ResultCode>(m->lParam));
+    else if (m->message == msg::ProgressCancel && busy())
+      ControllerLink::instance().InterruptRequest = true;
     return true;
   }
   return QDialog::event(e);
@@ -389,11 +405,13 @@ void TFormSetupD::workerEnded() {
   // Every command completes before its thread ends; one that did not leaves
   // nothing to go by, but the window must not stay busy.
   if (busy()) setBusy(Operation::None);
+  closeProgress();
 }
 
 void TFormSetupD::completed(ResultCode result) {
   const Operation done = operation_;
   setBusy(Operation::None);
+  closeProgress();
   if (result != rc::Ok) {
     Dialogs::current().error(kwzlink::ResultText(result));
     return;

@@ -29,6 +29,7 @@ class Dataset;
 
 namespace controllers {
 
+class TForm_Proces_Infd;
 class TForm_Setup_Porownanie;
 
 // "Setup": the setup of one controller as the PC keeps it (one record of the
@@ -41,7 +42,8 @@ class TForm_Setup_Porownanie;
 // value) and the page TabSheet_Nieznane ("Nieznane urządzenie"), the
 // buttons Bit_Popraw, Bit_Czytaj, Bit_Wyslij, Bit_Porownaj, Bit_Pomoc and
 // Bit_Zamknij, the dates DBText_Modyfikacja and DBText_DataWysl, and the
-// busy indicator Animate1.
+// busy indicator Animate1. While a transaction runs a progress window says
+// what is being done, and its "Anuluj" stops it.
 //
 // The record in hand is the setup table's current record: browsing, or in
 // edit state with changes not yet saved (after an edit or a read) until a
@@ -88,6 +90,7 @@ class TFormSetupD final : public QDialog {
   QStackedWidget* pages() const { return pages_; }
   QLabel* typeLabel() const { return typeName_; }
   TForm_Setup_Porownanie& comparison() const { return *comparison_; }
+  TForm_Proces_Infd* progressWindow() const;
   kwzlink::SetupTransfer& transfer() { return transfer_; }
 
   void setValueEditor(ValueEditor editor) { editValue_ = std::move(editor); }
@@ -104,6 +107,7 @@ class TFormSetupD final : public QDialog {
   void fillValues();
   void showDates();
   void setBusy(Operation operation);
+  void closeProgress();
   bool startCommand(Operation operation, int command);
   void workerEnded();
   void readDone();
@@ -126,6 +130,7 @@ class TFormSetupD final : public QDialog {
   Operation operation_ = Operation::None;
   kwzlink::SetupTransfer transfer_;
   QPointer<kwzlink::TWatekRs> worker_;
+  QPointer<TForm_Proces_Infd> progress_;
   ValueEditor editValue_;
   ComparisonShower showComparison_;
 

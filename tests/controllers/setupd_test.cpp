@@ -12,6 +12,9 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 
+#include "controllers/shots_holdingclock.h"
+#include "controllers/shots_recording.h"
+#include "controllers/tform_proces_infd.h"
 #include "controllers/tform_setup_porownanie.h"
 #include "controllers/tformsetupd.h"
 #include "controllers/tformsetupedit.h"
@@ -151,11 +154,15 @@ TEST_F(SetupEditorTest, EditedSentReadBackAndComparedEqualOnBothProtocols) {
     // Read: into the record, not posted; F04 -5 shows as -0.5.
     ASSERT_TRUE(w->read());
     EXPECT_TRUE(w->busy());
+    QPointer<controllers::TForm_Proces_Infd> progress = w->progressWindow();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->windowTitle(), QStringLiteral("Proszę czekać ...: ") + name);
     EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("Bit_Zamknij"))->isEnabled());
     EXPECT_FALSE(w->controllers()->isEnabled());
     EXPECT_TRUE(w->findChild<QProgressBar*>(QStringLiteral("Animate1"))->isVisibleTo(w.get()));
     EXPECT_FALSE(w->read()) << "one transaction at a time";
     ASSERT_TRUE(finish(*w));
+    EXPECT_TRUE(pumpUntil([&] { return progress.isNull(); })) << "the progress window closes";
     EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Setup - odczytany")});
     EXPECT_TRUE(w->unsaved());
     EXPECT_EQ(valueText(*w, 4), QStringLiteral("    -0.5"));
@@ -314,6 +321,39 @@ TEST_F(SetupEditorTest, FailuresAreToldAndLeaveTheWindowIdle) {
   ASSERT_TRUE(finish(*w));
   EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Wybrany port komunikacyjny nie istnieje w tym systemie")});
   EXPECT_EQ(dialogs_.shown()[0].kind, Dialogs::Kind::Error);
+}
+
+TEST_F(SetupEditorTest, ASetupReadThatCannotBeStoredSaysWriteError) {
+  sim::Controller& c = addSimulated(com1, 4, QStringLiteral("pvx5300"), sim::Protocol::Block);
+  controller(QStringLiteral("Wędzarnia"), 4, QStringLiteral("TYP: pvx5300"), 1);
+  c.setSetup(words({{0, 9}}));
+  auto w = open(QStringLiteral("Wędzarnia"));
+  ASSERT_TRUE(w->read());
+  // The table goes while the controller is being read.
+  dm().database().exec(QStringLiteral("DROP TABLE \"setup\""));
+  ASSERT_TRUE(finish(*w));
+  EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Write Error")});
+  EXPECT_FALSE(w->busy());
+}
+
+TEST_F(SetupEditorTest, AnulujInTheProgressWindowStopsTheTransaction) {
+  sim::Controller& c = addSimulated(com1, 4, QStringLiteral("pvx5300"), sim::Protocol::Memory);
+  controller(QStringLiteral("Wędzarnia"), 4, QStringLiteral("TYP: pvx5300"), 0);
+  c.injectFault({sim::FaultKind::NoAnswer, 0});
+  auto w = open(QStringLiteral("Wędzarnia"));
+  // The worker is held at its first wait until "Anuluj" has been pressed.
+  controllers::shots::HoldingClock holding;
+  holding.held = true;
+  const controllers::shots::ClockSwap swap(&holding);
+  ASSERT_TRUE(w->read());
+  ASSERT_TRUE(w->progressWindow());
+  w->progressWindow()->cancelPressed();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(link.InterruptRequest);
+  holding.held = false;
+  ASSERT_TRUE(finish(*w));
+  EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Przerwano transmisję z urządzeniem")});
+  EXPECT_TRUE(pumpUntil([&] { return w->progressWindow() == nullptr; }));
 }
 
 // --- the value dialog ---------------------------------------------------------
