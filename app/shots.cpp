@@ -25,6 +25,7 @@
 #include "controllers/shots_monitor.h"
 #include "controllers/shots_reading.h"
 #include "controllers/shots_rebuild.h"
+#include "controllers/shots_setup.h"
 #include "controllers/shots_verification.h"
 #include "processes/shots_chart.h"
 #include "processes/shots_names.h"
@@ -247,6 +248,8 @@ int main(int argc, char** argv) {
     for (const QString& png : processes::shots::pictureListPrintouts(session, outputDir)) out << png << Qt::endl;
     // The table utility, a program of its own, over the same database.
     tabrepair::shots::pictureTabRepair(work.path(), dm.database().directory(), picture);
+    // Last: its chamber joins the controller table.
+    controllers::shots::pictureMaintenanceWindows(session, picture);
   }
   // What the windows said along the way: a picture that is missing has its
   // reason here.

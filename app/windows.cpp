@@ -23,6 +23,7 @@ void registerWindows(shell::WindowRegistry& windows, shell::Session& session) {
   controllers::registerRebuildWindow(windows, session);
   controllers::registerVerificationWindow(windows, session);
   programs::registerProgramsWindow(windows, session);
+  controllers::registerMaintenanceWindows(windows, session);
 }
 
 }  // namespace app

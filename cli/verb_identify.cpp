@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "cli/controllertarget.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "cli/verbs.h"
@@ -46,7 +47,8 @@ int prepare(cli::Options& opt, Target* t) {
   *t = Target{*port, *address, *speed, *protocol};
 
   ControllerLink& link = ControllerLink::instance();
-  if (opt.has(QStringLiteral("device"))) link.ports.setFactory(singleDevicePortFactory(opt.value(QStringLiteral("device"))));
+  if (opt.has(QStringLiteral("device")))
+    link.ports.setFactory(singleDevicePortFactory(opt.value(QStringLiteral("device"))));
   // A pseudo-terminal or a USB converter switches the direction itself; the
   // driver's RS-485 mode is asked for only where the device can take it.
   link.ports.applyRs485Settings(false, true);
@@ -61,14 +63,10 @@ int prepare(cli::Options& opt, Target* t) {
   return 0;
 }
 
-// Runs one command on a worker thread and waits for its end.
-ResultCode runCommand(const Target& t, int command, std::intptr_t parameter) {
-  QEventLoop loop;
-  auto* thread = new TWatekRs(true, nullptr, parameter, command, t.port, t.address, t.speed, t.protocol);
-  thread->setOnTerminate([&loop] { loop.quit(); });
-  thread->start(QThread::LowestPriority);
-  loop.exec();
-  return ControllerLink::instance().CurrentState.result;
+// Runs one command on a worker thread for the line prepare() set up and
+// waits for its end.
+ResultCode runCommand(int command, std::intptr_t parameter) {
+  return cli::runWorkerCommand(ControllerLink::instance().Current, command, parameter);
 }
 
 QJsonObject toJson(const CurrentStateRecord& r) {
@@ -123,7 +121,7 @@ int identify(const QStringList& args) {
   Target t;
   if (const int status = prepare(opt, &t)) return status;
   IdentifyTestBlock block{nullptr, rc::NoAnswer, {}};
-  const ResultCode result = runCommand(t, command::IdentifyTest, reinterpret_cast<std::intptr_t>(&block));
+  const ResultCode result = runCommand(command::IdentifyTest, reinterpret_cast<std::intptr_t>(&block));
   if (result != rc::Ok) {
     cli::out(QStringLiteral("%1 %2").arg(result).arg(ResultText(result)));
     return 1;
@@ -136,7 +134,7 @@ int state(const QStringList& args) {
   cli::Options opt(args, kValued, {QStringLiteral("trace"), QStringLiteral("json")});
   Target t;
   if (const int status = prepare(opt, &t)) return status;
-  const ResultCode result = runCommand(t, command::CurrentState, 0);
+  const ResultCode result = runCommand(command::CurrentState, 0);
   const CurrentStateRecord& r = ControllerLink::instance().CurrentState;
   const QJsonObject json = toJson(r);
   if (opt.has(QStringLiteral("json"))) {

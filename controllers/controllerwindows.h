@@ -21,6 +21,10 @@ void registerMonitor(shell::WindowRegistry& windows, shell::Session& session);
 // "Przebudowa bazy" (the check and rebuild of the database's tables).
 void registerRebuildWindow(shell::WindowRegistry& windows, shell::Session& session);
 
+// "Setup", "Ustawienie daty i czasu sterownika" and "Kasowanie bufora
+// rejestracji w sterownikach" (each after the device chooser).
+void registerMaintenanceWindows(shell::WindowRegistry& windows, shell::Session& session);
+
 // "Weryfikacja rejestracji" (dump files imported again over a time range).
 void registerVerificationWindow(shell::WindowRegistry& windows, shell::Session& session);
 

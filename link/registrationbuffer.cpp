@@ -50,6 +50,14 @@ ResultCode WriteLockWord(platform::SerialPort& port, int address, bool locked) {
   return MemoryExchange(port, address, memcmd::Write, kLockWordAddress, static_cast<int>(word.size()), word, {});
 }
 
+ResultCode ReleaseLockWord(platform::SerialPort& port, int address, int attempts) {
+  ControllerLink& l = ControllerLink::instance();
+  const bool interrupted = l.InterruptRequest.exchange(false);
+  const ResultCode result = retryExchange(attempts, [&] { return WriteLockWord(port, address, false); });
+  if (interrupted) l.InterruptRequest = true;
+  return result;
+}
+
 ResultCode SendCommandTelegram(platform::SerialPort& port, int address, int code, int argument) {
   const QByteArray t = CommandTelegram{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(argument)}.bytes();
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(t.constData()),

@@ -34,6 +34,16 @@ ResultCode retryExchange(int attempts, Exchange&& exchange) {
 
 // Memory protocol: {1, 0} (locked) or {0, 0} at the lock word.
 ResultCode WriteLockWord(platform::SerialPort& port, int address, bool locked);
+// Memory protocol: lets go of the lock word with up to `attempts` writes of
+// {0, 0}, made also after "Przerwij" (the request is held off for them and
+// given back afterwards): a controller left locked stops recording for good.
+// The last write's result.
+ResultCode ReleaseLockWord(platform::SerialPort& port, int address, int attempts);
+// A lock write whose data may have gone out (its confirmation wrong or
+// missing, or the wait for it interrupted) may well have set the lock.
+constexpr bool LockMayBeSet(ResultCode r) {
+  return r == rc::BadConfirmation || r == rc::NoConfirmation || r == rc::Interrupted;
+}
 // Memory protocol: the five-byte command telegram at 0x14EB.
 ResultCode SendCommandTelegram(platform::SerialPort& port, int address, int code, int argument);
 

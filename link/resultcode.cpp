@@ -32,6 +32,10 @@ QString ResultText(ResultCode code) {
       return QStringLiteral("Nieznane urządzenie");
     case rc::ProcessRunning:
       return QStringLiteral("Nie można wykonać. Urządzenie w trakcie procesu.");
+    case rc::OtherType:
+      return QStringLiteral("Sterownik zgłasza inny typ niż zapisany na liście sterowników");
+    case rc::NoSetupBlock:
+      return QStringLiteral("Ten typ sterownika nie ma setupu dostępnego z komputera");
     default:
       break;
   }

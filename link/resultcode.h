@@ -34,6 +34,11 @@ constexpr ResultCode PortNotOpen = 300;
 constexpr ResultCode DownloadImage = 301;   // registration download
 constexpr ResultCode UnknownDevice = 320;   // tdz6000 answer for another request
 constexpr ResultCode ProcessRunning = 330;  // clock cannot be set while a process runs
+// Setup read or send: the controller reports another type than its record
+// says (a setup made for one type can stop a chamber of another).
+constexpr ResultCode OtherType = 340;
+// Setup read or send: the type keeps no setup block the PC can reach.
+constexpr ResultCode NoSetupBlock = 342;
 
 // Codes from 210 up are port failures: a transaction stops at once on them.
 constexpr bool isPortFailure(ResultCode code) { return code >= PortInUse; }

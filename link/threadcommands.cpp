@@ -3,6 +3,7 @@
 #include "common/messages.h"
 #include "common/postedmessage.h"
 #include "link/controllerlink.h"
+#include "link/maintenancecommands.h"
 #include "link/transactions.h"
 
 namespace kwzlink {
@@ -41,6 +42,7 @@ void registerBuiltInCommands(QHash<int, ThreadCommand>& commands) {
   const ThreadCommand test{runIdentifyTestCommand, QStringLiteral("Thread: 200, 201")};
   commands.insert(command::IdentifyTest, test);
   commands.insert(command::IdentifyTestAgain, test);
+  registerMaintenanceCommands(commands);
 }
 
 }  // namespace kwzlink

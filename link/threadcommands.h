@@ -5,7 +5,8 @@
 #include "link/twatekrs.h"
 
 // The commands of this layer that the worker thread runs: the current-state
-// read (102) and the identification test (200/201).
+// read (102), the identification test (200/201) and the maintenance
+// commands (setup, clock, buffer clearing: maintenancecommands.h).
 namespace kwzlink {
 
 void registerBuiltInCommands(QHash<int, ThreadCommand>& commands);

@@ -106,7 +106,12 @@ TWatekRs::~TWatekRs() {
     QMutexLocker lock(&w.mutex);
     w.all.remove(this);
   }
-  if (wait(QDeadlineTimer(0))) {
+  // The terminate notification comes with QThread::finished, which the
+  // thread emits before its own clean-up is done: a thread whose command has
+  // ended is waited for, never interrupted (the request would stop the
+  // command of the worker started next).
+  if (commandEnded_.load() || wait(QDeadlineTimer(0))) {
+    wait();
     tsan::acquire(this);
     return;
   }
@@ -127,8 +132,11 @@ void TWatekRs::run() {
   // Whatever the command wrote is seen by the windows' thread once it is
   // told of the end (Qt's queued signal; see common/tsan.h).
   struct Ended {
-    const void* self;
-    ~Ended() { tsan::release(self); }
+    TWatekRs* self;
+    ~Ended() {
+      tsan::release(self);
+      self->commandEnded_ = true;
+    }
   } ended{this};
   ControllerLink& link = ControllerLink::instance();
   const ControllerLink::CommandScope scope;
@@ -178,7 +186,7 @@ bool TWatekRs::runCommand(platform::SerialPort& port) {
     }
     cmd = *it;
   }
-  CommandContext ctx{controller_, port,           command_,      port_,  address_,
+  CommandContext ctx{controller_, port,      command_,   port_,         address_,
                      speed_,      protocol_, parameter_, notifyWindow_, result_};
   try {
     cmd.run(ctx);

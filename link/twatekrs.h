@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -121,6 +122,8 @@ class TWatekRs final : public QThread {
   int protocol_;
   ResultCode result_ = 0;
   std::function<void()> onTerminate_;
+  // Set when run() returns: what is left of the thread is Qt's own clean-up.
+  std::atomic<bool> commandEnded_{false};
 };
 
 }  // namespace kwzlink

@@ -19,6 +19,7 @@ namespace {
 // same numbers as registers).
 constexpr int kStateBlock = 0x0200;
 constexpr int kTumblerBlock = 0x1600;
+constexpr int kSetupBlock = 0x1600;  // memory address (protocol 0) and register (protocol 1)
 constexpr int kDigitClock = 0xC050;
 constexpr int kBinaryClock = 0x0028;       // the running clock of hqr5917
 constexpr int kBinaryClockInput = 0x0030;  // where the PC leaves a new time for it
@@ -134,6 +135,7 @@ Controller::Controller(ControllerConfig config)
   if (sim::takesPrograms(profile_.model)) programs_ = std::make_unique<ProgramMemory>();
   state_.status = profile_.stoppedStatus;
   clockSetAtMs_ = clockNowMs();
+  showSetup();
 }
 
 Controller::~Controller() = default;
@@ -249,6 +251,30 @@ QByteArray Controller::peekRegisters(int firstRegister, int count) const {
 void Controller::setBlock(int selector, const QByteArray& payload) {
   QMutexLocker lock(&mutex_);
   blocks_[selector] = payload;
+}
+
+Controller::SetupWords Controller::setup() const {
+  QMutexLocker lock(&mutex_);
+  return setup_;
+}
+
+void Controller::setSetup(const SetupWords& words) {
+  QMutexLocker lock(&mutex_);
+  setup_ = words;
+  showSetup();
+}
+
+bool Controller::setupOnRegisters() const { return profile_.family != Family::Tumbler; }
+
+// The firmware's setup, as its block shows it on both protocols.
+void Controller::showSetup() {
+  QByteArray block;
+  for (const std::uint16_t w : setup_) {
+    block.append(static_cast<char>(w & 0xFF));
+    block.append(static_cast<char>(w >> 8));
+  }
+  writeSpace(memory_, kSetupBlock, block);
+  if (setupOnRegisters()) writeSpace(registers_, kSetupBlock * 2, block);
 }
 
 QString Controller::identificationText() const {
@@ -555,7 +581,14 @@ void Controller::runTelegram(const QByteArray& t) {
       registration_->clear();
       registration_->show(state_);
       break;
-    default:  // setup and program telegrams: kept in telegrams() for now
+    case 10: {  // take the setup block over
+      const QByteArray block = readSpace(memory_, kSetupBlock, 2 * kSetupWords);
+      for (int i = 0; i < kSetupWords; ++i)
+        setup_[static_cast<std::size_t>(i)] =
+            static_cast<std::uint16_t>(byteAt(block, 2 * i) | byteAt(block, 2 * i + 1) << 8);
+      break;
+    }
+    default:  // program telegrams: kept in telegrams() for now
       break;
   }
 }
@@ -657,6 +690,12 @@ Answer Controller::blockFrame(const QByteArray& f, std::int64_t atUs) {
       blockWrites_.append({r.a << 8 | byteAt(f, 4), r.data});
       if (programs_) programs_->writeBlock(r.a, byteAt(f, 4), r.data);
       keepRecent(blockWrites_);
+      if (r.a == 0 && byteAt(f, 4) == 0 && setupOnRegisters()) {
+        for (int i = 0; i < kSetupWords; ++i)
+          setup_[static_cast<std::size_t>(i)] =
+              static_cast<std::uint16_t>(byteAt(r.data, 2 * i) | byteAt(r.data, 2 * i + 1) << 8);
+        showSetup();
+      }
       answer = shortAnswer(config_.address, r.code);
       break;
     }

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QPair>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -115,6 +116,20 @@ class Controller {
   // Protocol-1 128-byte block writes (function 0x43): A << 8 | N high byte, data.
   QList<QPair<int, QByteArray>> blockWrites() const;
 
+  // --- setup --------------------------------------------------------------
+  // The 60 setup words the firmware works with. They stand in its setup
+  // block (memory 0x1600 on protocol 0, register 0x1600 on protocol 1, word
+  // i low byte first at byte 2i). Protocol 0: a write into the block changes
+  // the memory only; telegram 10 makes the firmware take what the block
+  // holds. Protocol 1: function 0x43 with A = 0 writes the block and the
+  // firmware takes it at once. A pvn417 on protocol 1 keeps its state block
+  // at register 0x1600 instead: reads there give its state, and a setup
+  // written there is answered but changes nothing.
+  static constexpr int kSetupWords = 60;
+  using SetupWords = std::array<std::uint16_t, kSetupWords>;
+  SetupWords setup() const;
+  void setSetup(const SetupWords& words);
+
   // --- registrations ----------------------------------------------------
   // The buffer is the ring of image bytes 8192..32767 (protocols 0 and 1:
   // protocol-0 memory reads of 8192..32767 see it, function 0x44 reads it in
@@ -174,6 +189,8 @@ class Controller {
   void refreshMemory();
   void runTelegram(const QByteArray& telegram);
   void takeClockFromMemory(int address, int count);
+  bool setupOnRegisters() const;
+  void showSetup();
   std::int64_t clockNowMs() const;
   SimClock clockAt() const;
   void catchUp();
@@ -196,6 +213,7 @@ class Controller {
   QList<QPair<int, int>> telegrams_;
   QMap<int, QByteArray> blocks_;
   QList<QPair<int, QByteArray>> blockWrites_;
+  SetupWords setup_{};
   std::unique_ptr<Registration> registration_;
   std::unique_ptr<ProgramMemory> programs_;
   std::int64_t lastBufferRequestMs_ = 0;

@@ -1,5 +1,6 @@
 #include "sim/simulator.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -11,6 +12,30 @@ namespace sim {
 namespace {
 
 QString failure(const QString& text) { return QStringLiteral("błąd: ") + text; }
+
+// "setup LINE ADDR": the 60 setup words as one line of JSON; with
+// "N=W,N=W..." those words set first (a negative W as its 16 bits).
+QString setupCommand(Controller& c, const QString& rest) {
+  Controller::SetupWords words = c.setup();
+  if (!rest.isEmpty()) {
+    QString e;
+    const auto settings = splitSettings(rest, &e);
+    if (!e.isEmpty()) return failure(e);
+    for (const auto& [key, value] : settings) {
+      bool okN = false, okW = false;
+      const int n = key.toInt(&okN);
+      const int w = value.toInt(&okW);
+      if (!okN || n < 0 || n >= Controller::kSetupWords || !okW || w < -32768 || w > 65535)
+        return failure(QStringLiteral("oczekiwano: setup LINIA ADRES [N=SŁOWO,...], N 0..59, SŁOWO -32768..65535"));
+      words[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(w & 0xFFFF);
+    }
+    c.setSetup(words);
+    return QStringLiteral("ok");
+  }
+  QJsonArray out;
+  for (const std::uint16_t w : words) out.append(static_cast<int>(w));
+  return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
+}
 
 }  // namespace
 
@@ -39,7 +64,8 @@ QString Simulator::command(const QString& text) {
   const auto firstSpace = trimmed.indexOf(QLatin1Char(' '));
   const QString verb = trimmed.left(firstSpace).toLower();
   QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  if (words.size() < 3) return failure(QStringLiteral("oczekiwano: set|fault|clear|process|recorded LINIA ADRES ..."));
+  if (words.size() < 3)
+    return failure(QStringLiteral("oczekiwano: set|fault|clear|process|recorded|setup LINIA ADRES ..."));
   Line* l = line(words[1]);
   if (!l) return failure(QStringLiteral("nie ma linii %1").arg(words[1]));
   bool ok = false;
@@ -67,6 +93,7 @@ QString Simulator::command(const QString& text) {
     return QString::fromUtf8(
         QJsonDocument(recordedToJson(c->recorded(), rest == QLatin1String("samples"))).toJson(QJsonDocument::Compact));
   }
+  if (verb == QLatin1String("setup")) return setupCommand(*c, rest);
   if (verb == QLatin1String("set")) {
     QString e;
     const auto settings = splitSettings(rest, &e);
@@ -197,6 +224,8 @@ QString commandLineHelp() {
          QStringLiteral(
              "  recorded LINIA ADRES [samples]         co sterownik zarejestrował (JSON w jednym wierszu;\n"
              "                                         z samples także każda próbka)\n"
+             "  setup LINIA ADRES [N=SŁOWO,...]        60 słów setupu sterownika (JSON w jednym wierszu);\n"
+             "                                         z N=SŁOWO najpierw je ustawia\n"
              "Sterownik z programami prowadzi rejestrację w swoim buforze (pierścień protokołów 0 i 1,\n"
              "strony tdz6000); odczyt rejestracji, słowo blokady, kasowanie i wskaźniki działają jak\n"
              "w sterowniku. Czas procesu to zegar sterownika (speedup=, --speed-up).\n\n") +

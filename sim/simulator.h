@@ -24,6 +24,7 @@ class Simulator {
   //   clear LINE ADDR                           drop the controller's pending faults
   //   process LINE ADDR ACTION [ARG]            a process command (parseProcessCommand)
   //   recorded LINE ADDR [samples]              the ground truth, one line of JSON (recordedjson.h)
+  //   setup LINE ADDR [N=W,...]                 the 60 setup words (one line of JSON), or some set
   // Returns "ok" or an error text starting with "błąd: ".
   QString command(const QString& text);
 

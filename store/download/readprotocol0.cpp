@@ -37,22 +37,13 @@ class LockRelease {
   }
   void done() { done_ = true; }
 
-  static void release(platform::SerialPort& port, int address) {
-    ControllerLink& l = ControllerLink::instance();
-    const bool interrupted = l.InterruptRequest.exchange(false);
-    retryExchange(kReleaseAttempts, [&] { return WriteLockWord(port, address, false); });
-    if (interrupted) l.InterruptRequest = true;
-  }
+  static void release(platform::SerialPort& port, int address) { ReleaseLockWord(port, address, kReleaseAttempts); }
 
  private:
   platform::SerialPort& port_;
   int address_;
   bool done_ = false;
 };
-
-// A lock write whose data may have gone out (confirmation wrong or missing,
-// or the wait for it interrupted) may well have set the lock.
-bool lockMayBeSet(ResultCode r) { return r == rc::BadConfirmation || r == rc::NoConfirmation || r == rc::Interrupted; }
 
 }  // namespace
 
@@ -61,7 +52,7 @@ ReadOutcome ReadProtocol0(const DownloadJob& job, QByteArray& image, const KeepI
   ReadOutcome out;
   out.result = retryExchange(kAttempts, [&] { return WriteLockWord(job.port, job.address, true); });
   if (out.result != rc::Ok) {
-    if (lockMayBeSet(out.result)) LockRelease::release(job.port, job.address);
+    if (LockMayBeSet(out.result)) LockRelease::release(job.port, job.address);
     return out;
   }
   LockRelease lock(job.port, job.address);

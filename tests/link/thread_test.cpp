@@ -115,7 +115,7 @@ TEST_F(ThreadTest, PortFailuresCompleteWithTheirCodeAndSendNothing) {
 TEST_F(ThreadTest, CommandWithoutATransactionCompletesWithMinusOne) {
   addController(4, QStringLiteral("pvx5300"), sim::Protocol::Memory);
   // A program window passes its own command number as the parameter word.
-  for (int cmd : {command::SendPrograms, command::Download, command::ReadSetup, 999}) {
+  for (int cmd : {command::SendPrograms, command::Download, command::ReadPrograms, 999}) {
     runThread(cmd, cmd);
     EXPECT_EQ(completions.back().wParam, cmd);
     EXPECT_EQ(completions.back().lParam, rc::NothingExchanged);

@@ -126,14 +126,22 @@ TEST(PlantFile, JsonLinesAndControllers) {
   EXPECT_FALSE(loadPlantFile(dir.path("missing.json"), &error));
 }
 
-TEST(ControlCommands, SetFaultAndClear) {
+// A simulator of one controller, address 1 on line COM1, in virtual time.
+class ControlCommands : public ::testing::Test {
+ protected:
+  ControlCommands() {
+    PlantSpec plant;
+    plant.lines.append(LineSpec{QStringLiteral("COM1"), false, {ControllerSpec{}}});
+    simulator.build(plant);
+    c = simulator.line(QStringLiteral("COM1"))->find(1);
+  }
   TestClock clock;
-  ScopedClock scoped(&clock);
+  ScopedClock scoped{&clock};
   Simulator simulator;
-  PlantSpec plant;
-  plant.lines.append(LineSpec{QStringLiteral("COM1"), false, {ControllerSpec{}}});
-  simulator.build(plant);
-  Controller* c = simulator.line(QStringLiteral("COM1"))->find(1);
+  Controller* c = nullptr;
+};
+
+TEST_F(ControlCommands, SetFaultAndClear) {
   ASSERT_NE(c, nullptr);
 
   EXPECT_EQ(simulator.command(QStringLiteral("set COM1 1 chamber=65.5,clock=2026-02-03 04:05:06")),
@@ -148,6 +156,25 @@ TEST(ControlCommands, SetFaultAndClear) {
   for (const char* bad : {"set COM9 1 chamber=1", "set COM1 2 chamber=1", "set COM1 1 addr=5", "set COM1 1 chamber=x",
                           "fault COM1 1 boom", "jump COM1 1", "set"})
     EXPECT_TRUE(simulator.command(QString::fromLatin1(bad)).startsWith(QStringLiteral("błąd: "))) << bad;
+}
+
+TEST_F(ControlCommands, SetupWordsShownAndSet) {
+  ASSERT_NE(c, nullptr);
+
+  EXPECT_EQ(simulator.command(QStringLiteral("setup COM1 1 0=1234,4=-5,59=65535")), QStringLiteral("ok"));
+  const Controller::SetupWords words = c->setup();
+  EXPECT_EQ(words[0], 1234);
+  EXPECT_EQ(words[4], 0xFFFB);
+  EXPECT_EQ(words[59], 0xFFFF);
+  const QString shown = simulator.command(QStringLiteral("setup COM1 1"));
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("[1234,0,0,0,65531,0,"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral(",65535]"))) << shown.toStdString();
+  // The firmware shows its setup in its block on both protocols.
+  EXPECT_EQ(c->peekMemory(0x1600, 2), QByteArray("\xD2\x04", 2));
+  EXPECT_EQ(c->peekRegisters(0x1604, 1), QByteArray("\xFB\xFF", 2));
+  for (const char* bad : {"setup COM1 1 60=1", "setup COM1 1 3=70000", "setup COM1 1 x=1", "setup COM1 1 3"})
+    EXPECT_TRUE(simulator.command(QString::fromLatin1(bad)).startsWith(QStringLiteral("błąd: "))) << bad;
+  EXPECT_EQ(c->setup(), words) << "a refused command changes nothing";
 }
 
 TEST(Recorder, KeysProgramsAndTheirErrors) {
