@@ -2,6 +2,8 @@
 
 #include "sim/controller.h"
 #include "sim/program.h"
+#include "store/engine/dataset.h"
+#include "store/module/datamodule1.h"
 
 namespace controllers::shots {
 
@@ -18,6 +20,22 @@ void recordPictureProcess(sim::Controller& controller, Clock& clock) {
   controller.process(QStringLiteral("start 4"));
   clock.sleepMs(kProcessMs);
   controller.process(QStringLiteral("end"));
+}
+
+int pictureSmokehouse(store::TDataModule1& dm, const QString& name, int port, int address) {
+  store::Dataset& t = *dm.Tab_logger;
+  if (!t.active()) t.open();
+  if (t.locate({QStringLiteral("NazwaSterow")}, {name})) return t.asInt(QStringLiteral("Id_numer"));
+  t.append();
+  t.setValue(QStringLiteral("NazwaSterow"), name);
+  t.setValue(QStringLiteral("Com"), port);
+  t.setValue(QStringLiteral("Adres485"), address);
+  t.setValue(QStringLiteral("Vtrans"), 9600);
+  t.setValue(QStringLiteral("KasujBufor"), true);
+  t.setValue(QStringLiteral("TypSterow"), QStringLiteral("TYP: pvx5300"));
+  t.setValue(QStringLiteral("PROTOKOL"), 1);
+  t.post();
+  return t.asInt(QStringLiteral("Id_numer"));
 }
 
 }  // namespace controllers::shots

@@ -2,8 +2,13 @@
 
 #include "common/clock.h"
 
+#include <QString>
+
 namespace sim {
 class Controller;
+}
+namespace store {
+class TDataModule1;
 }
 
 namespace controllers::shots {
@@ -25,5 +30,10 @@ class ClockSwap {
 // it record one whole process of the pictures' program (40 minutes of
 // `clock`, which must be virtual), so its registration memory holds it.
 void recordPictureProcess(sim::Controller& controller, Clock& clock);
+
+// The pvx5300 (block protocol, 9600 Bd) the pictures talk to, stored under
+// `name` on COM `port` at `address`; added when the table lacks it.
+// Returns its Id_numer.
+int pictureSmokehouse(store::TDataModule1& dm, const QString& name, int port, int address);
 
 }  // namespace controllers::shots

@@ -44,21 +44,7 @@ sim::Controller::SetupWords smokehouseSetup() {
   return w;
 }
 
-int smokehouse(store::TDataModule1& dm) {
-  store::Dataset& t = *dm.Tab_logger;
-  if (!t.active()) t.open();
-  if (t.locate({QStringLiteral("NazwaSterow")}, {kName})) return t.asInt(QStringLiteral("Id_numer"));
-  t.append();
-  t.setValue(QStringLiteral("NazwaSterow"), kName);
-  t.setValue(QStringLiteral("Com"), 1);
-  t.setValue(QStringLiteral("Adres485"), kAddress);
-  t.setValue(QStringLiteral("Vtrans"), 9600);
-  t.setValue(QStringLiteral("KasujBufor"), true);
-  t.setValue(QStringLiteral("TypSterow"), QStringLiteral("TYP: pvx5300"));
-  t.setValue(QStringLiteral("PROTOKOL"), 1);
-  t.post();
-  return t.asInt(QStringLiteral("Id_numer"));
-}
+int smokehouse(store::TDataModule1& dm) { return pictureSmokehouse(dm, kName, 1, kAddress); }
 
 void pumpUntil(const std::function<bool()>& done) {
   QElapsedTimer guard;

@@ -68,19 +68,7 @@ const QList<PictureProgram>& picturePrograms() {
 }
 
 int pictureController(store::TDataModule1& dm) {
-  store::Dataset& t = *dm.Tab_logger;
-  if (!t.active()) t.open();
-  if (const auto found = dm.ControllerByName(kControllerName); found.id > 0) return found.id;
-  t.append();
-  t.setValue(QStringLiteral("NazwaSterow"), kControllerName);
-  t.setValue(QStringLiteral("Com"), kPort);
-  t.setValue(QStringLiteral("Adres485"), kAddress);
-  t.setValue(QStringLiteral("Vtrans"), 9600);
-  t.setValue(QStringLiteral("KasujBufor"), true);
-  t.setValue(QStringLiteral("TypSterow"), QStringLiteral("TYP: pvx5300"));
-  t.setValue(QStringLiteral("PROTOKOL"), 1);
-  t.post();
-  return t.asInt(QStringLiteral("Id_numer"));
+  return controllers::shots::pictureSmokehouse(dm, kControllerName, kPort, kAddress);
 }
 
 QList<int> storePrograms(store::TDataModule1& dm) {
