@@ -20,6 +20,7 @@
 #include "programs/progresspanel.h"
 #include "programs/tform_program.h"
 #include "shell/session.h"
+#include "store/module/conditionstore.h"
 #include "store/module/datamodule1.h"
 
 namespace programs {
@@ -73,9 +74,8 @@ TForm_Programy_Kojarz::TForm_Programy_Kojarz(shell::Session& session, QWidget* p
   pages_->addTab(programsPage, QStringLiteral("Programy technologiczne"));
   pages_->addTab(conditionsPage, QStringLiteral("Warunki końca dla cykli oraz stany przekaźników"));
   pages_->addTab(relaysPage, QStringLiteral("Stany specj. przekaźników"));
-  // The cycle conditions and their transfer are not part of this window yet.
-  pages_->setTabEnabled(1, false);
   buildFirstPage(programsPage);
+  buildConditionsPage(conditionsPage);
   buildRelayPage(relaysPage);
 
   close_ = button(QStringLiteral("&Zamknij"), QStringLiteral("Bit_Zamknij"), this);
@@ -244,7 +244,7 @@ void TForm_Programy_Kojarz::prepare() {
 bool TForm_Programy_Kojarz::openTables() {
   store::TDataModule1& dm = *session_.dataModule;
   try {
-    for (store::Dataset* t : {dm.Tab_Programy.get(), dm.Tab_Cykl.get(), dm.Tab_prog_map.get()})
+    for (store::Dataset* t : {dm.Tab_Programy.get(), dm.Tab_Cykl.get(), dm.Tab_prog_map.get(), dm.Tab_prog_Warunki.get()})
       if (!t->active()) t->open();
     return true;
   } catch (const store::StoreError&) {
@@ -259,6 +259,7 @@ void TForm_Programy_Kojarz::chooseType(int index) {
   current.typeIndex = typeIndex();
   fillControllers();
   fillPrograms();
+  fillSets();
   chooseController(controller_->currentIndex());
 }
 
@@ -267,6 +268,7 @@ void TForm_Programy_Kojarz::fillControllers() {
   const int kept = controllerId_;
   controller_->clear();
   controllerIds_.clear();
+  conditionControllers_->clear();
   if (typeText().isEmpty()) return;
   for (const QString& name : dm.ControllerNamesOfType(typeText())) {
     controllerIds_.append(dm.ControllerByName(name).id);
@@ -274,6 +276,7 @@ void TForm_Programy_Kojarz::fillControllers() {
   }
   // The controller chosen before stays chosen while it is of the type.
   controller_->setCurrentIndex(static_cast<int>(controllerIds_.indexOf(kept)));
+  conditionControllers_->addItems(store::ConditionStore(dm).controllerItems(typeText()));
 }
 
 void TForm_Programy_Kojarz::fillPrograms() {
@@ -366,8 +369,15 @@ void TForm_Programy_Kojarz::updateControls() {
   slotList_->setEnabled(idle && controller);
   for (QPushButton* b : {send_, read_, compare_, all_, assign_, clear_, clearAll_, assignAll_})
     b->setEnabled(idle && controller && tablesOpen_);
+  const bool type = !typeText().isEmpty();
+  conditionControllers_->setEnabled(idle);
+  setList_->setEnabled(idle);
+  for (QPushButton* b : {setAdd_, setEdit_, setRemove_, bind_, bindAll_, unbind_, unbindAll_, setSend_, setRead_,
+                         setCompare_})
+    b->setEnabled(idle && type && tablesOpen_);
   close_->setEnabled(idle);
   interrupt_->setVisible(busy_);
+  setInterrupt_->setVisible(busy_);
 }
 
 // --- programs of the type ----------------------------------------------
