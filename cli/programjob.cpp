@@ -68,8 +68,7 @@ int prepareProgramJob(const QStringList& args, const QStringList& valued, const 
   job->slotCount = std::min(type->programSlots, ProgramTransferBuffer::kControllerPrograms);
   if (opt.has(QStringLiteral("slots"))) {
     job->numbers = parseSlots(opt.value(QStringLiteral("slots")), job->slotCount, &error);
-    if (job->numbers.isEmpty())
-      return fail(error.isEmpty() ? QStringLiteral("Opcja --slots: brak numerów") : error, 2);
+    if (job->numbers.isEmpty()) return fail(error.isEmpty() ? QStringLiteral("Opcja --slots: brak numerów") : error, 2);
   }
 
   ControllerLink& link = ControllerLink::instance();

@@ -102,8 +102,8 @@ int compareConditions(const QStringList& args) {
     for (const auto& d : found)
       differences.append(QJsonObject{
           {QStringLiteral("cycle"), d.cycle},
-          {QStringLiteral("kind"), d.kind == ConditionStore::Difference::Relays ? QStringLiteral("relays")
-                                                                                : QStringLiteral("endCondition")}});
+          {QStringLiteral("kind"),
+           d.kind == ConditionStore::Difference::Relays ? QStringLiteral("relays") : QStringLiteral("endCondition")}});
     json.insert(QStringLiteral("differences"), differences);
     equal = found.isEmpty();
   }

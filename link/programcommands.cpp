@@ -1,6 +1,6 @@
 #include "common/messages.h"
-#include "link/controllerlink.h"
 #include "link/conditiontransfer.h"
+#include "link/controllerlink.h"
 #include "link/programtransfer.h"
 #include "link/threadcommands.h"
 

@@ -16,6 +16,7 @@
 #include "link/controllertypes.h"
 #include "link/programtransfer.h"
 #include "link/twatekrs.h"
+#include "programs/pagecontrols.h"
 #include "programs/programtypes.h"
 #include "programs/tform_porownaj_programy.h"
 #include "programs/tform_prog_warunki.h"
@@ -34,17 +35,6 @@ namespace {
 
 const QString kCompareFailed = QStringLiteral("Błąd przy porównaniu procesów !");
 const QString kChooseSet = QStringLiteral("Wybierz ustawienie i spróbuj ponownie !");
-
-QPushButton* pageButton(const QString& text, const QString& name, QWidget* parent, const QString& hint = {}) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  if (!hint.isEmpty()) {
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-  }
-  return b;
-}
 
 }  // namespace
 
@@ -71,17 +61,7 @@ void TForm_Programy_Kojarz::buildConditionsPage(QWidget* page) {
                        QStringLiteral("zlikiwiduj przypisanie ustawienia do sterownika"));
   unbindAll_ = pageButton(QStringLiteral("«"), QStringLiteral("Bit_WZlikwidujWszystkie"), page,
                           QStringLiteral("zlikwiduj wszystkie przypisania"));
-  auto* arrows = new QVBoxLayout;
-  arrows->addStretch();
-  for (QPushButton* b : {bind_, bindAll_, unbind_, unbindAll_}) {
-    QFont f = b->font();
-    f.setPointSizeF(f.pointSizeF() * 1.4);
-    f.setBold(true);
-    b->setFont(f);
-    b->setFixedWidth(44);
-    arrows->addWidget(b);
-  }
-  arrows->addStretch();
+  QVBoxLayout* arrows = arrowColumn({bind_, bindAll_, unbind_, unbindAll_});
 
   auto* controllersBox = new QGroupBox(QStringLiteral("Sterowniki"), page);
   conditionControllers_ = new QListWidget(controllersBox);
@@ -221,8 +201,7 @@ void TForm_Programy_Kojarz::deleteSet() {
     Dialogs::current().information(QStringLiteral("Wybierz pozycję, którą chcesz usunąć i spróbuj ponownie !"));
     return;
   }
-  if (!Dialogs::current().askYesNoDefaultNo(QStringLiteral("Czy chcesz usunąć ") + name + QStringLiteral(" ?")))
-    return;
+  if (!Dialogs::current().askYesNoDefaultNo(QStringLiteral("Czy chcesz usunąć ") + name + QStringLiteral(" ?"))) return;
   ConditionStore sets(*session_.dataModule);
   if (const auto id = sets.findSet(name, typeText())) sets.deleteSet(*id);
   fillSets();

@@ -95,8 +95,7 @@ bool TForm_Programy_Kojarz::startCommand(int command, const QString& status) {
     worker->start(QThread::LowestPriority);
   } catch (const std::exception&) {
     awaitingCompletion_ = false;
-    const bool sending =
-        command == kwzlink::command::SendPrograms || command == kwzlink::command::SendConditions;
+    const bool sending = command == kwzlink::command::SendPrograms || command == kwzlink::command::SendConditions;
     Dialogs::current().information(sending ? kSendFailed : kReceiveFailed);
     leaveBusy();
     return false;

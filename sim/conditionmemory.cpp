@@ -42,8 +42,8 @@ bool ConditionMemory::writeBlock(int selector, int half, const QByteArray& data)
   if (selector == kWriteRelays) {
     for (int k = 0; k < kCycles; ++k) {
       const int at = 3 * (k + 1);
-      relayWords_[static_cast<std::size_t>(k)] = byteAt(data, at) | byteAt(data, at + 1) << 8 |
-                                                 static_cast<std::uint32_t>(byteAt(data, at + 2)) << 16;
+      relayWords_[static_cast<std::size_t>(k)] =
+          byteAt(data, at) | byteAt(data, at + 1) << 8 | static_cast<std::uint32_t>(byteAt(data, at + 2)) << 16;
     }
     return true;
   }

@@ -12,11 +12,11 @@
 #include <optional>
 #include <vector>
 
+#include "sim/conditionmemory.h"
 #include "sim/controllerstate.h"
 #include "sim/controllertype.h"
 #include "sim/fault.h"
 #include "sim/processengine.h"
-#include "sim/conditionmemory.h"
 #include "sim/program.h"
 #include "sim/programmemory.h"
 #include "sim/recorded.h"

@@ -56,7 +56,7 @@ TEST(ConditionWire, EndConditionBlockIsAZeroThenOneBytePerCycle) {
 
 TEST(ConditionWire, RelayWordsTravelAsThreeBytesLowestFirst) {
   RelayWords w{};
-  w[0] = 0x00800000;                           // bit 23: relay 24
+  w[0] = 0x00800000;                             // bit 23: relay 24
   w[1] = static_cast<std::int32_t>(0xFF123456);  // bits 24-31 have no relay
   w[23] = 0x000001;
   const QByteArray block = encodeRelayBlock(w);

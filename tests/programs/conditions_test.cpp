@@ -134,8 +134,8 @@ TEST_F(ConditionsPageTest, ListsShowTheTypesSetsAndControllersWithTheirBindings)
 
   k.chooseSet(QStringLiteral("Parzenie"));
   k.bindSetToAll();
-  EXPECT_EQ(k.conditionControllerItems(), (QStringList{QStringLiteral("Wędzarnia 1->Parzenie"),
-                                                       QStringLiteral("Wędzarnia 2 - boczki->Parzenie")}));
+  EXPECT_EQ(k.conditionControllerItems(),
+            (QStringList{QStringLiteral("Wędzarnia 1->Parzenie"), QStringLiteral("Wędzarnia 2 - boczki->Parzenie")}));
   k.unbindAll();
   EXPECT_EQ(linkOf(controller), 0);
   EXPECT_EQ(linkOf(other), 0);
@@ -207,10 +207,10 @@ TEST_F(ConditionsPageTest, ASetWrittenSentComparedAndReadBack) {
   ASSERT_TRUE(waitIdle());
   EXPECT_EQ(resultCaption, QStringLiteral("Wynik porównania procesów PC i sterownika"));
   EXPECT_EQ(resultHeader, QStringLiteral("   LP "));
-  EXPECT_EQ(resultRows, (QStringList{QStringLiteral("    1|ustawienia przekaźnika dla cyklu ") +
-                                         programs::cycleLabel(1, 1),
-                                     QStringLiteral("    2|warunek końca dla cyklu ") + programs::cycleLabel(1, 3),
-                                     QStringLiteral("    3|warunek końca dla cyklu ") + programs::cycleLabel(1, 22)}));
+  EXPECT_EQ(resultRows,
+            (QStringList{QStringLiteral("    1|ustawienia przekaźnika dla cyklu ") + programs::cycleLabel(1, 1),
+                         QStringLiteral("    2|warunek końca dla cyklu ") + programs::cycleLabel(1, 3),
+                         QStringLiteral("    3|warunek końca dla cyklu ") + programs::cycleLabel(1, 22)}));
 
   // Read back and save as a new set.
   dialogs_.clear();

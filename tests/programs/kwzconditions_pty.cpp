@@ -101,9 +101,10 @@ TEST_F(KwzConditions, ANewerSetOnTheControllerIsReportedByCycle) {
   db.exec(QStringLiteral("UPDATE prg_war SET Warunek_C05 = 9, Przekazniki_C24 = 0"));
   const KwzRun r = conditions(QStringLiteral("compare"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(json(r)[QStringLiteral("differences")].toArray(),
-            (QJsonArray{QJsonObject{{QStringLiteral("cycle"), 5}, {QStringLiteral("kind"), QStringLiteral("endCondition")}},
-                        QJsonObject{{QStringLiteral("cycle"), 24}, {QStringLiteral("kind"), QStringLiteral("relays")}}}));
+  EXPECT_EQ(
+      json(r)[QStringLiteral("differences")].toArray(),
+      (QJsonArray{QJsonObject{{QStringLiteral("cycle"), 5}, {QStringLiteral("kind"), QStringLiteral("endCondition")}},
+                  QJsonObject{{QStringLiteral("cycle"), 24}, {QStringLiteral("kind"), QStringLiteral("relays")}}}));
 }
 
 TEST_F(KwzConditions, NothingBoundIsNothingSent) {

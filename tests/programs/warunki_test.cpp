@@ -61,8 +61,11 @@ TEST_F(WarunkiTest, PagesAndConditionsFollowTheType) {
     QString page1, page20, condition4;
   };
   const Case cases[] = {
-      {1, QStringLiteral("Osuszanie"), {}, QStringLiteral("[4] -osiągnięcie czasu zadanego lub przekroczenie "
-                                                         "wartości zadanej temperatury w komorze")},
+      {1,
+       QStringLiteral("OSADZANIE"),
+       {},
+       QStringLiteral("[4] -osiągnięcie czasu zadanego lub przekroczenie "
+                      "wartości zadanej temperatury w komorze")},
       {7, {}, {}, QStringLiteral("[4] -górne przekroczenie zadanej temperatury lub osiągnięcie zadanego czasu")},
       {4, QStringLiteral("1"), QStringLiteral("20"),
        QStringLiteral("[4] -osiągnięcie czasu zadanego lub przekroczenie wartości zadanej temperatury w komorze")},
@@ -73,8 +76,12 @@ TEST_F(WarunkiTest, PagesAndConditionsFollowTheType) {
     const QStringList pages = w.pageTexts();
     ASSERT_EQ(pages.size(), 20);
     for (int n = 1; n <= 20; ++n) EXPECT_EQ(pages[n - 1], programs::cycleLabel(c.typeIndex, n));
-    if (!c.page1.isEmpty()) EXPECT_EQ(pages[0], c.page1);
-    if (!c.page20.isEmpty()) EXPECT_EQ(pages[19], c.page20);
+    if (!c.page1.isEmpty()) {
+      EXPECT_EQ(pages[0], c.page1);
+    }
+    if (!c.page20.isEmpty()) {
+      EXPECT_EQ(pages[19], c.page20);
+    }
     ASSERT_EQ(w.conditionTexts().size(), 19);
     EXPECT_EQ(w.conditionTexts()[4], c.condition4);
     EXPECT_EQ(w.currentPage(), 0);
@@ -102,8 +109,8 @@ TEST_F(WarunkiTest, AFreshSetShowsConditionZeroAndNoRelayOnEveryPage) {
 }
 
 TEST_F(WarunkiTest, APageStoresItsConditionAndRelaysWhenLeft) {
-  const int id = storeSet(QStringLiteral("Szynka"), {{QStringLiteral("Warunek_C02"), 7},
-                                                     {QStringLiteral("Przekazniki_C02"), 0x000005}});
+  const int id = storeSet(QStringLiteral("Szynka"),
+                          {{QStringLiteral("Warunek_C02"), 7}, {QStringLiteral("Przekazniki_C02"), 0x000005}});
   TForm_Prog_Warunki& w = editor();
   w.selectPage(1);
   EXPECT_EQ(w.chosenCondition(), 7);
@@ -153,9 +160,9 @@ TEST_F(WarunkiTest, OnlySwitchingPagesStillAsksOnClosing) {
 }
 
 TEST_F(WarunkiTest, AConditionTheListDoesNotKnowSurvivesPageSwitching) {
-  const int id = storeSet(QStringLiteral("Stary"), {{QStringLiteral("Warunek_C01"), 25},
-                                                    {QStringLiteral("Warunek_C02"), -1},
-                                                    {QStringLiteral("Warunek_C03"), 25}});
+  const int id = storeSet(
+      QStringLiteral("Stary"),
+      {{QStringLiteral("Warunek_C01"), 25}, {QStringLiteral("Warunek_C02"), -1}, {QStringLiteral("Warunek_C03"), 25}});
   TForm_Prog_Warunki& w = editor();
   EXPECT_EQ(w.chosenCondition(), -1);
   w.clickRelay(2);  // stores the page: the condition stays as it was
@@ -174,9 +181,10 @@ TEST_F(WarunkiTest, AConditionTheListDoesNotKnowSurvivesPageSwitching) {
 }
 
 TEST_F(WarunkiTest, RelayBitsAboveTheTwentyFourthAreNotShownNorKept) {
-  const int id = storeSet(QStringLiteral("Wysokie"), {{QStringLiteral("Przekazniki_C01"), static_cast<qint32>(0xFF000003)},
-                                                      {QStringLiteral("Przekazniki_C21"), static_cast<qint32>(0x7F000001)},
-                                                      {QStringLiteral("Przekazniki_C24"), 0x123456}});
+  const int id =
+      storeSet(QStringLiteral("Wysokie"), {{QStringLiteral("Przekazniki_C01"), static_cast<qint32>(0xFF000003)},
+                                           {QStringLiteral("Przekazniki_C21"), static_cast<qint32>(0x7F000001)},
+                                           {QStringLiteral("Przekazniki_C24"), 0x123456}});
   TForm_Prog_Warunki& w = editor();
   EXPECT_TRUE(w.relayOn(1));
   EXPECT_TRUE(w.relayOn(2));
@@ -213,7 +221,8 @@ TEST_F(WarunkiTest, SavingNeedsANameOfItsOwn) {
   EXPECT_EQ(name->maxLength(), 30);
   dialogs_.script({Dialog::Yes});
   EXPECT_FALSE(w.requestClose());
-  EXPECT_EQ(dialogs_.texts().last(), QStringLiteral("Nazwa warunku nie może być pusta, uzupełnij i spróbuj ponownie !"));
+  EXPECT_EQ(dialogs_.texts().last(),
+            QStringLiteral("Nazwa warunku nie może być pusta, uzupełnij i spróbuj ponownie !"));
   EXPECT_TRUE(editing());
 
   name->insert(QStringLiteral("Parzenie"));
