@@ -33,6 +33,7 @@
 #include "processes/shots_printouts_table.h"
 #include "processes/shots_processes.h"
 #include "processes/shots_setchart.h"
+#include "programs/shots_conditions.h"
 #include "programs/shots_programs.h"
 #include "shell/session.h"
 #include "shell/tform_lista_uzytkow.h"
@@ -237,6 +238,7 @@ int main(int argc, char** argv) {
     controllers::shots::pictureMonitor(session, picture);
     controllers::shots::pictureRebuildWindow(session, picture);
     programs::shots::pictureProgramWindows(session, picture);
+    programs::shots::pictureConditionWindows(session, picture);
     processes::shots::pictureProcessList(session, picture);
     processes::shots::pictureNamesWindows(session, picture);
     processes::shots::pictureChartSettings(session, picture);

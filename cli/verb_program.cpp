@@ -1,97 +1,29 @@
 // kwz program send|read|compare: the technological programs of one stored
 // controller moved the way the program window moves them (worker thread,
 // commands 19 and 9), over its port as its record says.
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/programjob.h"
 #include "cli/verbs.h"
-#include "link/controllerlink.h"
-#include "link/controllertypes.h"
 #include "link/programtransfer.h"
 #include "link/twatekrs.h"
-#include "platform/tracedport.h"
-#include "store/download/controllerrecord.h"
 #include "store/module/programstore.h"
-#include "store/module/toolaccess.h"
 
 namespace {
 
 using namespace kwzlink;
 
-const QStringList kValued = {QStringLiteral("data"), QStringLiteral("controller"), QStringLiteral("device"),
-                             QStringLiteral("slots")};
+using cli::ProgramJob;
+using cli::resultJson;
+using Job = ProgramJob;
 
-// The controller, its type and the slots a verb works on.
-struct Job {
-  std::unique_ptr<store::TDataModule1> dm;
-  CurrentController controller;
-  QString typeText;  // the type table's spelling ("typ: pvx5300"), as the window stores programs
-  int slotCount = 0;
-  QList<int> numbers;  // program numbers 1..slotCount, ascending
-};
+const QStringList kValued = {QStringLiteral("slots")};
 
-// "1,3,5-7": program numbers in the controller. Empty list on a bad text.
-QList<int> parseSlots(const QString& text, int slotCount, QString* error) {
-  QList<int> out;
-  for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-    const QStringList range = part.trimmed().split(QLatin1Char('-'));
-    bool okFrom = false, okTo = false;
-    const int from = range.value(0).toInt(&okFrom);
-    const int to = range.size() == 2 ? range.value(1).toInt(&okTo) : from;
-    if (range.size() == 1) okTo = okFrom;
-    if (range.size() > 2 || !okFrom || !okTo || from < 1 || to > slotCount || from > to) {
-      *error =
-          QStringLiteral("Opcja --slots: \"%1\" nie jest numerem programu 1-%2").arg(part.trimmed()).arg(slotCount);
-      return {};
-    }
-    for (int n = from; n <= to; ++n)
-      if (!out.contains(n)) out.append(n);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// Opens the store, finds the controller and its type; an exit status (with
-// the message printed) or 0.
 int prepare(const QStringList& args, const QStringList& flags, cli::Options* optOut, Job* job) {
-  cli::Options opt(args, kValued, flags);
-  *optOut = opt;
-  if (!opt.ok()) return cli::fail(opt.error(), 2);
-  if (!opt.has(QStringLiteral("controller"))) return cli::fail(QStringLiteral("podaj --controller ID"), 2);
-  const auto id = opt.number(QStringLiteral("controller"), 1, std::numeric_limits<int>::max());
-  if (!id) return cli::fail(opt.error(), 2);
-
-  QString error;
-  job->dm = store::openForTool(opt.value(QStringLiteral("data")), &error);
-  if (!job->dm) return cli::fail(error);
-  const auto record = store::readControllerRecord(job->dm->database(), *id);
-  if (!record) return cli::fail(QStringLiteral("Nie ma sterownika o numerze %1").arg(*id));
-  job->controller = *record;
-  const int index = TypeIndex(record->typeText);
-  const ControllerType* type = index >= 0 ? &ControllerTypeTable()[static_cast<std::size_t>(index)] : nullptr;
-  if (!type || type->programSlots == 0)
-    return cli::fail(
-        QStringLiteral("Sterownik \"%1\" (typ \"%2\") nie przyjmuje programów").arg(record->name, record->typeText));
-  job->typeText = QString::fromLatin1(type->typeText);
-  job->slotCount = std::min(type->programSlots, ProgramTransferBuffer::kControllerPrograms);
-  if (opt.has(QStringLiteral("slots"))) {
-    job->numbers = parseSlots(opt.value(QStringLiteral("slots")), job->slotCount, &error);
-    if (job->numbers.isEmpty())
-      return cli::fail(error.isEmpty() ? QStringLiteral("Opcja --slots: brak numerów") : error, 2);
-  }
-
-  ControllerLink& link = ControllerLink::instance();
-  link.applyStationSettings(job->dm->settings());
-  if (opt.has(QStringLiteral("device"))) {
-    link.ports.setFactory(singleDevicePortFactory(opt.value(QStringLiteral("device"))));
-    link.ports.applyRs485Settings(false, true);
-  }
-  platform::enableSerialTrace(opt.has(QStringLiteral("trace")));
-  link.Current = *record;
-  return 0;
+  return cli::prepareProgramJob(args, kValued, flags, optOut, job);
 }
 
 // The slots whose program the PC has (what the program window shows).
@@ -103,23 +35,11 @@ QList<int> mappedSlots(Job& job) {
   return out;
 }
 
-// Runs the command on a worker thread for the job's program numbers (the
-// names and steps already in the buffer stay) and waits for its end.
 ResultCode run(const Job& job, int command) {
   ProgramTransferBuffer& b = ProgramTransferBuffer::instance();
   b.clearSelection();
   for (int n : job.numbers) b.select(n - 1);
-  QEventLoop loop;
-  const CurrentController& c = job.controller;
-  auto* thread = new TWatekRs(true, nullptr, command, command, c.port, c.address, c.speed, c.protocol);
-  thread->setOnTerminate([&loop] { loop.quit(); });
-  thread->start(QThread::LowestPriority);
-  loop.exec();
-  return ControllerLink::instance().CurrentState.result;
-}
-
-QJsonObject resultJson(ResultCode result) {
-  return {{QStringLiteral("result"), result}, {QStringLiteral("resultText"), ResultText(result)}};
+  return cli::runProgramCommand(job, command);
 }
 
 QJsonArray stepsJson(const ProgramTransferBuffer::Steps& steps) {

@@ -1,4 +1,5 @@
 #include "common/messages.h"
+#include "link/conditiontransfer.h"
 #include "link/controllerlink.h"
 #include "link/programtransfer.h"
 #include "link/threadcommands.h"
@@ -17,6 +18,14 @@ void runSendPrograms(CommandContext& ctx) {
   ctx.result = SendPrograms(ctx.port, ctx.address, ctx.speed, ProgramTransferBuffer::instance(), ctx.notifyWindow);
 }
 
+void runReadConditions(CommandContext& ctx) {
+  ctx.result = ReadConditions(ctx.port, ctx.address, ctx.speed, ProgramTransferBuffer::instance());
+}
+
+void runSendConditions(CommandContext& ctx) {
+  ctx.result = SendConditions(ctx.port, ctx.address, ctx.speed, ProgramTransferBuffer::instance());
+}
+
 }  // namespace
 
 void registerProgramCommands(QHash<int, ThreadCommand>& commands) {
@@ -25,6 +34,8 @@ void registerProgramCommands(QHash<int, ThreadCommand>& commands) {
   // terminate notification.
   commands.insert(command::ReadPrograms, {runReadPrograms, QString()});
   commands.insert(command::SendPrograms, {runSendPrograms, QString()});
+  commands.insert(command::ReadConditions, {runReadConditions, QString()});
+  commands.insert(command::SendConditions, {runSendConditions, QString()});
 }
 
 }  // namespace kwzlink

@@ -10,6 +10,7 @@
 #include "link/exchanges.h"
 #include "link/frames.h"
 #include "link/registrationbuffer.h"
+#include "link/transfersteps.h"
 #include "link/waits.h"
 
 namespace kwzlink {
@@ -43,34 +44,9 @@ void putLow16(QByteArray& b, std::int32_t v) {
 
 const std::uint8_t* bytesOf(const QByteArray& b) { return reinterpret_cast<const std::uint8_t*>(b.constData()); }
 
-// Starts a transaction: a request from before is dropped (outside a
-// command), the line speed set, the line left to settle. Port failures end
-// it at once.
-ResultCode begin(platform::SerialPort& port, int speed) {
-  ControllerLink& l = ControllerLink::instance();
-  l.clearInterruptOutsideCommand();
-  if (const ResultCode r = SetLineSpeed(port, speed); rc::isPortFailure(r)) return r;
-  LinkSleep(l.SettleDelay);
-  return rc::NothingExchanged;
-}
-
-// Block protocol: a 0x46 read of `selector` that must bring at least
-// `needed` bytes; a shorter block is not the one asked for.
-ResultCode readBlock(platform::SerialPort& port, int address, int selector, int needed) {
-  ControllerLink& l = ControllerLink::instance();
-  int length = 0;
-  const ResultCode r = BlockExchange(port, address, blockfn::ReadBlock, selector, 0, l.sharedBuffer(), &length);
-  if (r != rc::Ok) return r;
-  return length >= needed ? rc::Ok : rc::BadAck;
-}
-
-// Block protocol: a 128-byte write whose first bytes are `data`, the rest 0.
-ResultCode writeBlock(platform::SerialPort& port, int address, int selector, int half, const QByteArray& data) {
-  ControllerLink& l = ControllerLink::instance();
-  std::fill_n(l.SharedBuffer.begin(), BlockFrame::kBlock128, std::uint8_t{0});
-  std::copy_n(bytesOf(data), std::min<qsizetype>(data.size(), BlockFrame::kBlock128), l.SharedBuffer.begin());
-  return BlockExchange(port, address, blockfn::Write128, selector, half << 8, l.sharedBuffer());
-}
+using detail::beginTransfer;
+using detail::readWholeBlock;
+using detail::writeWholeBlock;
 
 ResultCode writeMemory(platform::SerialPort& port, int address, int at, const QByteArray& data) {
   return MemoryExchange(port, address, memcmd::Write, at, static_cast<int>(data.size()),
@@ -91,10 +67,10 @@ ResultCode readOne(platform::SerialPort& port, int address, int n, ProgramTransf
     if (r != rc::Ok) return r;
     *name = std::nullopt;
   } else {
-    ResultCode r = readBlock(port, address, kReadNameBlock + n, kWireNameBytes);
+    ResultCode r = readWholeBlock(port, address, kReadNameBlock + n, kWireNameBytes);
     if (r != rc::Ok) return r;
     *name = decodeWireName(buffer.first(kWireNameBytes));
-    r = readBlock(port, address, kReadStepsBlock + n, kWireProgramBytes);
+    r = readWholeBlock(port, address, kReadStepsBlock + n, kWireProgramBytes);
     if (r != rc::Ok) return r;
   }
   *steps = decodeWireSteps(buffer.first(kWireProgramBytes));
@@ -115,13 +91,13 @@ ResultCode sendOne(platform::SerialPort& port, int address, int n, const QByteAr
     if (r != rc::Ok) return r;
     return writeMemory(port, address, kSecondHalfAddress, second);
   }
-  ResultCode r = writeBlock(port, address, kWriteStepsBlock + n, 0, first);
+  ResultCode r = writeWholeBlock(port, address, kWriteStepsBlock + n, 0, first);
   if (r != rc::Ok) return r;
   LinkSleep(kBlockPauseMs);
-  r = writeBlock(port, address, kWriteStepsBlock + n, 1, second);
+  r = writeWholeBlock(port, address, kWriteStepsBlock + n, 1, second);
   if (r != rc::Ok) return r;
   LinkSleep(kBlockPauseMs);
-  return writeBlock(port, address, kWriteNameBlock + n, 0, name);
+  return writeWholeBlock(port, address, kWriteNameBlock + n, 0, name);
 }
 
 }  // namespace
@@ -199,7 +175,7 @@ QString decodeWireName(std::span<const std::uint8_t> wire) {
 
 ResultCode ReadPrograms(platform::SerialPort& port, int address, int speed, ProgramTransferBuffer& buffer,
                         QObject* notifyWindow) {
-  ResultCode result = begin(port, speed);
+  ResultCode result = beginTransfer(port, speed);
   if (rc::isPortFailure(result)) return result;
   const bool reportsNames = ControllerLink::instance().protocol != 0;
   if (!reportsNames)
@@ -224,7 +200,7 @@ ResultCode ReadPrograms(platform::SerialPort& port, int address, int speed, Prog
 
 ResultCode SendPrograms(platform::SerialPort& port, int address, int speed, const ProgramTransferBuffer& buffer,
                         QObject* notifyWindow) {
-  ResultCode result = begin(port, speed);
+  ResultCode result = beginTransfer(port, speed);
   if (rc::isPortFailure(result)) return result;
   int attemptsMade = 0;
   int transferred = 0;

@@ -20,7 +20,8 @@ void runCurrentStateCommand(CommandContext& ctx);
 void runIdentifyTestCommand(CommandContext& ctx);
 
 // Commands 9 and 19: the programs of ProgramTransferBuffer read from and
-// sent to the controller (link/programtransfer.h).
+// sent to the controller (link/programtransfer.h); commands 3 and 13: its
+// cycle-condition set (link/conditiontransfer.h).
 void registerProgramCommands(QHash<int, ThreadCommand>& commands);
 
 }  // namespace kwzlink

@@ -92,6 +92,8 @@ QList<int> storePrograms(store::TDataModule1& dm) {
   return ids;
 }
 
+}  // namespace
+
 void waitIdle(TForm_Programy_Kojarz& window) {
   QEventLoop loop;
   QTimer poll;
@@ -102,8 +104,6 @@ void waitIdle(TForm_Programy_Kojarz& window) {
   QTimer::singleShot(60000, &loop, &QEventLoop::quit);
   if (window.busy()) loop.exec();
 }
-
-}  // namespace
 
 void pictureProgramWindows(shell::Session& session, const std::function<void(QWidget*, QString)>& shoot) {
   if (!session.dataModule) return;

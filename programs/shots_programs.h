@@ -9,6 +9,10 @@ namespace shell {
 struct Session;
 }
 
+namespace programs {
+class TForm_Programy_Kojarz;
+}
+
 // Pictures of the program windows for the screenshot tool.
 namespace programs::shots {
 
@@ -18,5 +22,8 @@ namespace programs::shots {
 // window in the middle of a send, and the comparison that found a program
 // changed in the controller and a slot the PC has no program for.
 void pictureProgramWindows(shell::Session& session, const std::function<void(QWidget*, QString)>& shoot);
+
+// Pumps events until the window's transfer has ended (a minute at most).
+void waitIdle(TForm_Programy_Kojarz& window);
 
 }  // namespace programs::shots

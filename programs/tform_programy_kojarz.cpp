@@ -16,10 +16,12 @@
 #include "common/dialogs.h"
 #include "link/controllerlink.h"
 #include "link/twatekrs.h"
+#include "programs/pagecontrols.h"
 #include "programs/programtypes.h"
 #include "programs/progresspanel.h"
 #include "programs/tform_program.h"
 #include "shell/session.h"
+#include "store/module/conditionstore.h"
 #include "store/module/datamodule1.h"
 
 namespace programs {
@@ -30,17 +32,6 @@ constexpr int kWorkerEndWaitMs = 5000;
 constexpr int kStatusWidth = 200;
 constexpr int kLastPanelWidth = 50;
 constexpr int kListRows = 18;  // lines the program and slot lists show
-
-QPushButton* button(const QString& text, const QString& name, QWidget* parent, const QString& hint = {}) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  if (!hint.isEmpty()) {
-    b->setToolTip(hint);
-    b->setAccessibleName(hint);
-  }
-  return b;
-}
 
 }  // namespace
 
@@ -73,12 +64,11 @@ TForm_Programy_Kojarz::TForm_Programy_Kojarz(shell::Session& session, QWidget* p
   pages_->addTab(programsPage, QStringLiteral("Programy technologiczne"));
   pages_->addTab(conditionsPage, QStringLiteral("Warunki końca dla cykli oraz stany przekaźników"));
   pages_->addTab(relaysPage, QStringLiteral("Stany specj. przekaźników"));
-  // The cycle conditions and their transfer are not part of this window yet.
-  pages_->setTabEnabled(1, false);
   buildFirstPage(programsPage);
+  buildConditionsPage(conditionsPage);
   buildRelayPage(relaysPage);
 
-  close_ = button(QStringLiteral("&Zamknij"), QStringLiteral("Bit_Zamknij"), this);
+  close_ = pageButton(QStringLiteral("&Zamknij"), QStringLiteral("Bit_Zamknij"), this);
   auto* bar = new QStatusBar(this);
   bar->setObjectName(QStringLiteral("StatusBar1"));
   bar->setSizeGripEnabled(false);
@@ -134,9 +124,9 @@ void TForm_Programy_Kojarz::buildFirstPage(QWidget* page) {
   programList_->setObjectName(QStringLiteral("ListBox_Programy"));
   programList_->setSortingEnabled(true);
   programList_->setMinimumSize(240, kListRows * programList_->fontMetrics().height());
-  add_ = button(QStringLiteral("Dopisz"), QStringLiteral("Bit_Dopisz"), programsBox);
-  edit_ = button(QStringLiteral("Popraw"), QStringLiteral("Bit_Popraw"), programsBox);
-  remove_ = button(QStringLiteral("Usuń"), QStringLiteral("Bit_Usun"), programsBox);
+  add_ = pageButton(QStringLiteral("Dopisz"), QStringLiteral("Bit_Dopisz"), programsBox);
+  edit_ = pageButton(QStringLiteral("Popraw"), QStringLiteral("Bit_Popraw"), programsBox);
+  remove_ = pageButton(QStringLiteral("Usuń"), QStringLiteral("Bit_Usun"), programsBox);
   auto* programButtons = new QHBoxLayout;
   programButtons->addWidget(add_);
   programButtons->addWidget(edit_);
@@ -146,35 +136,25 @@ void TForm_Programy_Kojarz::buildFirstPage(QWidget* page) {
   programsLayout->addLayout(programButtons);
 
   // The arrows between the lists: what each does is its hint.
-  assign_ = button(QStringLiteral("→"), QStringLiteral("Bit_Przypisz"), panel_,
-                   QStringLiteral("przypisz wybrany program do sterownika"));
-  clear_ = button(QStringLiteral("←"), QStringLiteral("Bit_Wyczysc"), panel_, QStringLiteral("wyczyść program"));
-  clearAll_ = button(QStringLiteral("«"), QStringLiteral("Bit_WyczyscWszystkie"), panel_,
-                     QStringLiteral("wyczyść wszystkie związane programy"));
-  assignAll_ = button(QStringLiteral("»"), QStringLiteral("Bit_PrzypiszWszystkie"), panel_,
-                      QStringLiteral("przypisz wszystkie programy "));
-  auto* arrows = new QVBoxLayout;
-  arrows->addStretch();
-  for (QPushButton* b : {assign_, clear_, clearAll_, assignAll_}) {
-    QFont f = b->font();
-    f.setPointSizeF(f.pointSizeF() * 1.4);
-    f.setBold(true);
-    b->setFont(f);
-    b->setFixedWidth(44);
-    arrows->addWidget(b);
-  }
-  arrows->addStretch();
+  assign_ = pageButton(QStringLiteral("→"), QStringLiteral("Bit_Przypisz"), panel_,
+                       QStringLiteral("przypisz wybrany program do sterownika"));
+  clear_ = pageButton(QStringLiteral("←"), QStringLiteral("Bit_Wyczysc"), panel_, QStringLiteral("wyczyść program"));
+  clearAll_ = pageButton(QStringLiteral("«"), QStringLiteral("Bit_WyczyscWszystkie"), panel_,
+                         QStringLiteral("wyczyść wszystkie związane programy"));
+  assignAll_ = pageButton(QStringLiteral("»"), QStringLiteral("Bit_PrzypiszWszystkie"), panel_,
+                          QStringLiteral("przypisz wszystkie programy "));
+  QVBoxLayout* arrows = arrowColumn({assign_, clear_, clearAll_, assignAll_});
 
   auto* slotsBox = new QGroupBox(QStringLiteral("Programy w sterowniku"), panel_);
   slotList_ = new QListWidget(slotsBox);
   slotList_->setObjectName(QStringLiteral("SlotList"));
   slotList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   slotList_->setMinimumSize(260, kListRows * slotList_->fontMetrics().height());
-  all_ = button(QStringLiteral("Wszystkie"), QStringLiteral("Bit_Wszystkie"), slotsBox);
-  send_ = button(QStringLiteral("Wyślij"), QStringLiteral("Bit_Wyslij"), slotsBox);
-  read_ = button(QStringLiteral("Czytaj"), QStringLiteral("Bit_Czytaj"), slotsBox);
-  compare_ = button(QStringLiteral("Porównaj"), QStringLiteral("Bit_Porownaj"), slotsBox);
-  interrupt_ = button(QStringLiteral("Przerwij"), QStringLiteral("Bit_Przerwij"), slotsBox);
+  all_ = pageButton(QStringLiteral("Wszystkie"), QStringLiteral("Bit_Wszystkie"), slotsBox);
+  send_ = pageButton(QStringLiteral("Wyślij"), QStringLiteral("Bit_Wyslij"), slotsBox);
+  read_ = pageButton(QStringLiteral("Czytaj"), QStringLiteral("Bit_Czytaj"), slotsBox);
+  compare_ = pageButton(QStringLiteral("Porównaj"), QStringLiteral("Bit_Porownaj"), slotsBox);
+  interrupt_ = pageButton(QStringLiteral("Przerwij"), QStringLiteral("Bit_Przerwij"), slotsBox);
   QSizePolicy keep = interrupt_->sizePolicy();
   keep.setRetainSizeWhenHidden(true);
   interrupt_->setSizePolicy(keep);
@@ -217,7 +197,7 @@ void TForm_Programy_Kojarz::buildRelayPage(QWidget* page) {
   int n = 1;
   for (const QString& text :
        {QStringLiteral("Wyślij"), QStringLiteral("Czytaj"), QStringLiteral("Porównaj"), QStringLiteral("Przerwij")}) {
-    QPushButton* b = button(text, QStringLiteral("Bit_Specj%1").arg(n++), page);
+    QPushButton* b = pageButton(text, QStringLiteral("Bit_Specj%1").arg(n++), page);
     b->setEnabled(false);
     layout->addWidget(b, 0, Qt::AlignTop);
   }
@@ -244,7 +224,8 @@ void TForm_Programy_Kojarz::prepare() {
 bool TForm_Programy_Kojarz::openTables() {
   store::TDataModule1& dm = *session_.dataModule;
   try {
-    for (store::Dataset* t : {dm.Tab_Programy.get(), dm.Tab_Cykl.get(), dm.Tab_prog_map.get()})
+    for (store::Dataset* t :
+         {dm.Tab_Programy.get(), dm.Tab_Cykl.get(), dm.Tab_prog_map.get(), dm.Tab_prog_Warunki.get()})
       if (!t->active()) t->open();
     return true;
   } catch (const store::StoreError&) {
@@ -259,6 +240,7 @@ void TForm_Programy_Kojarz::chooseType(int index) {
   current.typeIndex = typeIndex();
   fillControllers();
   fillPrograms();
+  fillSets();
   chooseController(controller_->currentIndex());
 }
 
@@ -267,6 +249,7 @@ void TForm_Programy_Kojarz::fillControllers() {
   const int kept = controllerId_;
   controller_->clear();
   controllerIds_.clear();
+  conditionControllers_->clear();
   if (typeText().isEmpty()) return;
   for (const QString& name : dm.ControllerNamesOfType(typeText())) {
     controllerIds_.append(dm.ControllerByName(name).id);
@@ -274,6 +257,7 @@ void TForm_Programy_Kojarz::fillControllers() {
   }
   // The controller chosen before stays chosen while it is of the type.
   controller_->setCurrentIndex(static_cast<int>(controllerIds_.indexOf(kept)));
+  conditionControllers_->addItems(store::ConditionStore(dm).controllerItems(typeText()));
 }
 
 void TForm_Programy_Kojarz::fillPrograms() {
@@ -366,8 +350,15 @@ void TForm_Programy_Kojarz::updateControls() {
   slotList_->setEnabled(idle && controller);
   for (QPushButton* b : {send_, read_, compare_, all_, assign_, clear_, clearAll_, assignAll_})
     b->setEnabled(idle && controller && tablesOpen_);
+  const bool type = !typeText().isEmpty();
+  conditionControllers_->setEnabled(idle);
+  setList_->setEnabled(idle);
+  for (QPushButton* b :
+       {setAdd_, setEdit_, setRemove_, bind_, bindAll_, unbind_, unbindAll_, setSend_, setRead_, setCompare_})
+    b->setEnabled(idle && type && tablesOpen_);
   close_->setEnabled(idle);
   interrupt_->setVisible(busy_);
+  setInterrupt_->setVisible(busy_);
 }
 
 // --- programs of the type ----------------------------------------------

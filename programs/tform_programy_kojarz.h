@@ -28,6 +28,7 @@ namespace programs {
 
 class ProgressPanel;
 class TForm_Program;
+class TForm_Prog_Warunki;
 class TForm_Porownaj_programy;
 
 // "Programowanie procesów technologicznych": the programs of a controller
@@ -44,7 +45,12 @@ class TForm_Porownaj_programy;
 // Bit_Wyczysc, Bit_WyczyscWszystkie, Bit_PrzypiszWszystkie, and Bit_Wszystkie,
 // Bit_Wyslij, Bit_Czytaj, Bit_Porownaj, Bit_Przerwij; Bit_Zamknij
 // ("&Zamknij"); StatusBar1 with the activity text (L_Status) and the
-// progress panel (P_Postep).
+// progress panel (P_Postep). On the second page ListBox_Sterowniki (the
+// controllers of the type, each with "->" and its bound set), ListBox_Warunki
+// (the sets of the type), Bit_WDopisz, Bit_WPopraw, Bit_WUsun, the binding
+// buttons Bit_WPrzypisz, Bit_WPrzypiszWszystkie, Bit_WZlikwiduj,
+// Bit_WZlikwidujWszystkie, and Bit_WWyslij, Bit_WCzytaj, Bit_WPorownaj,
+// Bit_WPrzerwij.
 class TForm_Programy_Kojarz : public QDialog {
   Q_OBJECT
 
@@ -54,6 +60,7 @@ class TForm_Programy_Kojarz : public QDialog {
   // instead of waiting for a person.
   using EditorRunner = std::function<void(TForm_Program&)>;
   using ResultRunner = std::function<void(TForm_Porownaj_programy&)>;
+  using ConditionEditorRunner = std::function<void(TForm_Prog_Warunki&)>;
 
   explicit TForm_Programy_Kojarz(shell::Session& session, QWidget* parent = nullptr);
   ~TForm_Programy_Kojarz() override;
@@ -94,8 +101,30 @@ class TForm_Programy_Kojarz : public QDialog {
   bool comparePrograms();
   void interrupt();
 
+  // Second page: the controllers of the type with their bound sets, and
+  // the sets of the type (sorted).
+  QStringList conditionControllerItems() const;
+  void chooseConditionController(int row, bool selected = true);
+  QStringList setNames() const;
+  void chooseSet(const QString& name);
+  // "Dopisz", "Popraw", "Usuń" of the sets.
+  void addSet();
+  void editSet();
+  void deleteSet();
+  // The binding buttons.
+  void bindSet();
+  void bindSetToAll();
+  void unbindSet();
+  void unbindAll();
+  // "Wyślij", "Czytaj", "Porównaj" of the sets: the chosen controller's
+  // set. True when a transfer was started.
+  bool sendConditions();
+  bool readConditions();
+  bool compareConditions();
+
   bool busy() const { return busy_; }
   ReadMode readMode() const { return readMode_; }
+  ReadMode conditionReadMode() const { return conditionReadMode_; }
   QString statusText() const;
   int progressPercent() const;
 
@@ -105,6 +134,7 @@ class TForm_Programy_Kojarz : public QDialog {
 
   void setEditorRunner(EditorRunner runner) { runEditor_ = std::move(runner); }
   void setResultRunner(ResultRunner runner) { runResult_ = std::move(runner); }
+  void setConditionEditorRunner(ConditionEditorRunner runner) { runConditionEditor_ = std::move(runner); }
 
  protected:
   bool event(QEvent* e) override;
@@ -116,10 +146,12 @@ class TForm_Programy_Kojarz : public QDialog {
  private:
   void buildFirstPage(QWidget* page);
   void buildRelayPage(QWidget* page);
+  void buildConditionsPage(QWidget* page);
   bool openTables();
   void fillControllers();
   void fillPrograms();
   void fillSlots();
+  void fillSets();
   void updateControls();
   void pageChanged(int page);
   QString typeText() const;
@@ -127,6 +159,12 @@ class TForm_Programy_Kojarz : public QDialog {
   int chosenProgramId();
   int currentSlot() const;
   void runEditor();
+  void runConditionEditor();
+  QString chosenSetName() const;
+  // The controller the second page's current item names; 0 for none.
+  int conditionControllerId() const;
+  bool conditionControllerChosen() const;
+  void rebind(const QList<int>& controllers, int set);
 
   // Transfers.
   void enterBusy(const QString& status);
@@ -136,12 +174,15 @@ class TForm_Programy_Kojarz : public QDialog {
   bool startRead(ReadMode mode, const QString& nothingMarked, const QString& status);
   // A change of the slot mappings; a failure is told and the list refreshed.
   void writeSlots(const std::function<void()>& write);
-  bool loadController();
+  bool loadController(int controller);
   bool startCommand(int command, const QString& status);
   void progress(std::int64_t done, std::int64_t selected);
   void completed(int command, kwzlink::ResultCode result);
   void readCompleted();
   void compareCompleted();
+  void conditionsReadCompleted();
+  void conditionsCompareCompleted();
+  bool startConditionsRead(ReadMode mode, const QString& status);
 
   void restorePlacement();
   void savePlacement() const;
@@ -159,6 +200,11 @@ class TForm_Programy_Kojarz : public QDialog {
   QPushButton *add_, *edit_, *remove_;
   QPushButton *assign_, *clear_, *clearAll_, *assignAll_, *all_;
   QPushButton *send_, *read_, *compare_, *interrupt_;
+  QListWidget* conditionControllers_;
+  QListWidget* setList_;
+  QPushButton *setAdd_, *setEdit_, *setRemove_;
+  QPushButton *bind_, *bindAll_, *unbind_, *unbindAll_;
+  QPushButton *setSend_, *setRead_, *setCompare_, *setInterrupt_;
   QPushButton* close_;
   QLabel* status_;
   ProgressPanel* progress_;
@@ -172,10 +218,12 @@ class TForm_Programy_Kojarz : public QDialog {
   bool busy_ = false;
   bool awaitingCompletion_ = false;
   ReadMode readMode_ = ReadMode::Read;
+  ReadMode conditionReadMode_ = ReadMode::Read;
   QPointer<kwzlink::TWatekRs> worker_;
   TForm_Program* editor_ = nullptr;
   EditorRunner runEditor_;
   ResultRunner runResult_;
+  ConditionEditorRunner runConditionEditor_;
 };
 
 }  // namespace programs

@@ -57,13 +57,13 @@ void TForm_Programy_Kojarz::markSlots() {
   for (const QListWidgetItem* item : slotList_->selectedItems()) b.select(slotList_->row(item));
 }
 
-bool TForm_Programy_Kojarz::loadController() {
-  // The transfer goes to the controller chosen on this page, wherever the
+bool TForm_Programy_Kojarz::loadController(int controller) {
+  // The transfer goes to the controller chosen on its page, wherever the
   // controller table was moved to meanwhile.
   store::Dataset& controllers = *session_.dataModule->Tab_logger;
   bool found = false;
   try {
-    found = controllerId_ != 0 && controllers.locate({QStringLiteral("Id_numer")}, {controllerId_});
+    found = controller != 0 && controllers.locate({QStringLiteral("Id_numer")}, {controller});
   } catch (const store::StoreError&) {
     found = false;
   }
@@ -76,7 +76,7 @@ bool TForm_Programy_Kojarz::loadController() {
 
 bool TForm_Programy_Kojarz::startCommand(int command, const QString& status) {
   const kwzlink::CurrentController& c = ControllerLink::instance().Current;
-  transferController_ = controllerId_;
+  transferController_ = c.id;
   transferType_ = typeText();
   try {
     auto* worker = new kwzlink::TWatekRs(true, this, command, command, c.port, c.address, c.speed, c.protocol);
@@ -95,7 +95,8 @@ bool TForm_Programy_Kojarz::startCommand(int command, const QString& status) {
     worker->start(QThread::LowestPriority);
   } catch (const std::exception&) {
     awaitingCompletion_ = false;
-    Dialogs::current().information(command == kwzlink::command::SendPrograms ? kSendFailed : kReceiveFailed);
+    const bool sending = command == kwzlink::command::SendPrograms || command == kwzlink::command::SendConditions;
+    Dialogs::current().information(sending ? kSendFailed : kReceiveFailed);
     leaveBusy();
     return false;
   }
@@ -105,7 +106,7 @@ bool TForm_Programy_Kojarz::startCommand(int command, const QString& status) {
 bool TForm_Programy_Kojarz::sendPrograms() {
   if (busy_ || controllerId_ == 0) return false;
   enterBusy({});
-  if (!loadController()) {
+  if (!loadController(controllerId_)) {
     leaveBusy();
     return false;
   }
@@ -149,7 +150,7 @@ bool TForm_Programy_Kojarz::startRead(ReadMode mode, const QString& nothingMarke
   }
   readMode_ = mode;
   enterBusy({});
-  if (!loadController()) {
+  if (!loadController(controllerId_)) {
     leaveBusy();
     return false;
   }
@@ -162,7 +163,8 @@ bool TForm_Programy_Kojarz::event(QEvent* e) {
   const PostedMessage* m = PostedMessage::of(e);
   if (!m) return QDialog::event(e);
   if (m->message == msg::TransferProgress && busy_) progress(m->wParam, m->lParam);
-  const bool ours = m->wParam == kwzlink::command::ReadPrograms || m->wParam == kwzlink::command::SendPrograms;
+  const bool ours = m->wParam == kwzlink::command::ReadPrograms || m->wParam == kwzlink::command::SendPrograms ||
+                    m->wParam == kwzlink::command::ReadConditions || m->wParam == kwzlink::command::SendConditions;
   if (m->message == msg::Completion && ours && awaitingCompletion_)
     completed(static_cast<int>(m->wParam), static_cast<ResultCode>(m->lParam));
   return true;
@@ -179,11 +181,18 @@ void TForm_Programy_Kojarz::completed(int command, ResultCode result) {
   leaveBusy();
   if (result != kwzlink::rc::Ok) {
     QString text = kwzlink::ResultText(result);
-    if (command == kwzlink::command::SendPrograms)
+    if (command != kwzlink::command::ReadPrograms)
       text += QStringLiteral(": ") + ControllerLink::instance().Current.name.toUpper();
     if (!text.isEmpty()) Dialogs::current().information(text);
     // A read that did not end well is neither saved nor compared: the
     // slots after the failure hold whatever they held before.
+    return;
+  }
+  if (command == kwzlink::command::ReadConditions) {
+    if (conditionReadMode_ == ReadMode::Compare)
+      conditionsCompareCompleted();
+    else
+      conditionsReadCompleted();
     return;
   }
   if (command != kwzlink::command::ReadPrograms) return;

@@ -132,7 +132,10 @@ Controller::Controller(ControllerConfig config)
       identRom_(kSpaceBytes, 0),
       registration_(std::make_unique<Registration>(profile_)) {
   if (config_.typeField.isEmpty()) config_.typeField = defaultTypeField(profile_.typeText);
-  if (sim::takesPrograms(profile_.model)) programs_ = std::make_unique<ProgramMemory>();
+  if (sim::takesPrograms(profile_.model)) {
+    programs_ = std::make_unique<ProgramMemory>();
+    conditions_ = std::make_unique<ConditionMemory>();
+  }
   state_.status = profile_.stoppedStatus;
   clockSetAtMs_ = clockNowMs();
   showSetup();
@@ -280,6 +283,24 @@ void Controller::showSetup() {
 QString Controller::identificationText() const {
   QMutexLocker lock(&mutex_);
   return sim::identificationText(config_.typeField, state_);
+}
+
+ConditionMemory::EndConditions Controller::endConditions() const {
+  QMutexLocker lock(&mutex_);
+  return conditions_ ? conditions_->endConditions() : ConditionMemory::EndConditions{};
+}
+
+ConditionMemory::RelayWords Controller::relayWords() const {
+  QMutexLocker lock(&mutex_);
+  return conditions_ ? conditions_->relayWords() : ConditionMemory::RelayWords{};
+}
+
+void Controller::setConditions(const ConditionMemory::EndConditions& endConditions,
+                               const ConditionMemory::RelayWords& relayWords) {
+  QMutexLocker lock(&mutex_);
+  if (!conditions_) return;
+  conditions_->setEndConditions(endConditions);
+  conditions_->setRelayWords(relayWords);
 }
 
 QByteArray Controller::programSteps(int n) const {
@@ -673,6 +694,8 @@ Answer Controller::blockFrame(const QByteArray& f, std::int64_t atUs) {
         answer = blockAnswer(config_.address, r.code, blocks_.value(r.a));
       } else if (const auto program = programs_ ? programs_->readBlock(r.a) : std::nullopt) {
         answer = blockAnswer(config_.address, r.code, *program);
+      } else if (const auto set = conditions_ ? conditions_->readBlock(r.a) : std::nullopt) {
+        answer = blockAnswer(config_.address, r.code, *set);
       }
       break;
     }
@@ -689,6 +712,7 @@ Answer Controller::blockFrame(const QByteArray& f, std::int64_t atUs) {
       r.data = f.mid(5, 128);
       blockWrites_.append({r.a << 8 | byteAt(f, 4), r.data});
       if (programs_) programs_->writeBlock(r.a, byteAt(f, 4), r.data);
+      if (conditions_) conditions_->writeBlock(r.a, byteAt(f, 4), r.data);
       keepRecent(blockWrites_);
       if (r.a == 0 && byteAt(f, 4) == 0 && setupOnRegisters()) {
         for (int i = 0; i < kSetupWords; ++i)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "sim/conditionmemory.h"
 #include "sim/controllerstate.h"
 #include "sim/controllertype.h"
 #include "sim/fault.h"
@@ -164,6 +165,11 @@ class Controller {
   QByteArray programSteps(int n) const;
   QString programName(int n) const;
   void setProgram(int n, const QByteArray& steps, const QString& name);
+  // The cycle-condition set the same types keep (all zero on the others).
+  ConditionMemory::EndConditions endConditions() const;
+  ConditionMemory::RelayWords relayWords() const;
+  void setConditions(const ConditionMemory::EndConditions& endConditions,
+                     const ConditionMemory::RelayWords& relayWords);
 
   QList<Request> requests() const;
   void clearRequests();
@@ -216,6 +222,7 @@ class Controller {
   SetupWords setup_{};
   std::unique_ptr<Registration> registration_;
   std::unique_ptr<ProgramMemory> programs_;
+  std::unique_ptr<ConditionMemory> conditions_;  // with programs_
   std::int64_t lastBufferRequestMs_ = 0;
 
   // Receivers: the ninth-bit frame receiver (bytes and how each one's ninth
