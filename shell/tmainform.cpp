@@ -55,6 +55,14 @@ TMainForm::TMainForm(Session& session, WindowRegistry& windows, QWidget* parent)
   buildButtons();
   buildMenu();
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));  // shows the hint of the control under the mouse
+  periodPanel_ = new QLabel(statusBar());
+  periodPanel_->setObjectName(QStringLiteral("StatusBar1_Okres"));
+  statusBar()->addPermanentWidget(periodPanel_);
+  choosePeriod = [](QWidget* owner, const QString& archiveDir) -> std::optional<TForm_Archiw_wybierz::Period> {
+    TForm_Archiw_wybierz chooser(archiveDir, owner);
+    if (chooser.exec() != QDialog::Accepted) return std::nullopt;
+    return chooser.chosen();
+  };
   menuBar()->setVisible(false);                              // until an administrator logs in
 
   adjustSize();
@@ -134,7 +142,7 @@ void TMainForm::buildMenu() {
   actPrzebudowa_ = addAction(menuPlik_, QStringLiteral("act_Przebudowa"), QStringLiteral("Przebudowa bazy"),
                              &TMainForm::rebuildDatabase);
   addAction(menuPlik_, QStringLiteral("act_Uzytkownicy"), QStringLiteral("Lista użytkowników"), &TMainForm::userList);
-  addAction(menuPlik_, QStringLiteral("act_Parametry"), QStringLiteral("Parametry programu"),
+  actParametry_ = addAction(menuPlik_, QStringLiteral("act_Parametry"), QStringLiteral("Parametry programu"),
             &TMainForm::programParameters);
   menuPlik_->addSeparator();
   auto* koniec = addAction(menuPlik_, QStringLiteral("act_Koniec"), QStringLiteral("Koniec"), nullptr);

@@ -115,7 +115,16 @@ TDataModule1::~TDataModule1() {
   }
 }
 
+void TDataModule1::setPeriodDirectory(const QString& directory) {
+  CloseDatabase();
+  if (periodDirectory_.isEmpty()) ownDirectory_ = db_->directory();
+  periodDirectory_ = directory;
+  db_->setDirectory(directory.isEmpty() ? ownDirectory_ : directory);
+}
+
 void TDataModule1::setDirectories() {
+  // An archived period stays open until the station's own is chosen again.
+  if (!periodDirectory_.isEmpty()) return;
   const QString dataDir = options_.settings.text(StationSettings::NetworkDataDir);
   if (!dataDir.isEmpty()) {
     if (QFileInfo(dataDir).isDir()) {
