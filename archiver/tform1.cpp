@@ -101,7 +101,7 @@ TForm1::TForm1(Mode mode, const QString& settingsPath, QWidget* parent)
   } else {
     showPage(PageRun, false);
   }
-  resize(760, 470);
+  resize(900, 500);
 }
 
 TForm1::~TForm1() {
@@ -261,7 +261,13 @@ QWidget* TForm1::makeConditionsPage() {
   layout->addWidget(conditionsTableName_);
   grid_ = named(new QTableWidget(1, 7, page), "StringGrid_warunki");
   grid_->setHorizontalHeaderLabels(kGridHeadings);
-  for (int c = 0; c < 7; ++c) grid_->setColumnWidth(c, kGridWidths[c]);
+  // The designed widths, widened where this font needs more for a heading
+  // or for the threshold word.
+  for (int c = 0; c < 7; ++c) {
+    int width = std::max(kGridWidths[c], grid_->fontMetrics().horizontalAdvance(kGridHeadings[c]) + 20);
+    if (c == 1) width = std::max(width, grid_->fontMetrics().horizontalAdvance(QStringLiteral("&DATA_PROGOWA>")) + 20);
+    grid_->setColumnWidth(c, width);
+  }
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -289,6 +295,10 @@ QWidget* TForm1::makeConditionsPage() {
   edits->addWidget(link_, 1, 4);
   edits->addWidget(linkTable_, 1, 5);
   edits->addWidget(linkField_, 1, 6);
+  edits->setColumnStretch(0, 3);
+  edits->setColumnStretch(1, 3);
+  edits->setColumnStretch(5, 2);
+  edits->setColumnStretch(6, 2);
   layout->addLayout(edits);
   auto* buttons = new QHBoxLayout;
   auto button = [&](const QString& text, const char* name, auto slot) {
@@ -617,8 +627,7 @@ QStringList TForm1::checkedSteps() const {
   return out;
 }
 
-bool TForm1::startRun() {
-  if (thread_) return false;
+void TForm1::prepareRunPage() {
   showPage(PageRun, mode_ == Mode::Settings);
   panel_->hide();
   run_->setEnabled(false);
@@ -630,6 +639,11 @@ bool TForm1::startRun() {
   stepGauge_->show();
   allGauge_->show();
   finished_ = false;
+}
+
+bool TForm1::startRun() {
+  if (thread_) return false;
+  prepareRunPage();
 
   // A run from the settings page works on what the page shows.
   const ArchiveSettings s = mode_ == Mode::Run ? settings_ : edited();

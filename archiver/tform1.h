@@ -91,6 +91,8 @@ class TForm1 : public QWidget {
 
   // A run: "Wykonaj", or at once in "/M" mode. False when it does not start.
   bool startRun();
+  // The run page as a run starts: tabs and panel put away, nothing ticked.
+  void prepareRunPage();
   bool running() const { return thread_ != nullptr; }
   bool finished() const { return finished_; }
   // 0 when the last run (or the decision not to run) went well.
