@@ -325,8 +325,13 @@ bool removeStaleParts(const QString& archiveDir, QStringList* errors) {
 }
 
 // Copies a file or a folder into `targetDir`, never over anything there.
-bool copyInto(const QString& source, const QString& targetDir, QString* failed, int* code) {
+// The folders of `leaveOut` are passed over wherever they lie: the archive
+// directory, which copied into itself would grow without end, and among
+// the program's files the live database, which only the engine copies.
+bool copyInto(const QString& source, const QString& targetDir, const QStringList& leaveOut, QString* failed,
+              int* code) {
   const QFileInfo info(source);
+  if (info.isDir() && leaveOut.contains(QDir(info.absoluteFilePath()).canonicalPath())) return true;
   if (!QDir().mkpath(targetDir)) {
     *failed = targetDir;
     *code = static_cast<int>(QFileDevice::OpenError);
@@ -337,7 +342,7 @@ bool copyInto(const QString& source, const QString& targetDir, QString* failed, 
     bool ok = QDir().mkpath(target);
     const QFileInfoList inside =
         QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo& e : inside) ok = copyInto(e.absoluteFilePath(), target, failed, code) && ok;
+    for (const QFileInfo& e : inside) ok = copyInto(e.absoluteFilePath(), target, leaveOut, failed, code) && ok;
     return ok;
   }
   QFile file(source);
@@ -355,7 +360,7 @@ QStringList sourcesOf(const QString& programDir, const QString& entry) {
   QString e = QString(entry).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed();
   while (e.size() > 1 && e.endsWith(QLatin1Char('/'))) e.chop(1);
   if (e.isEmpty()) return {};
-  const QString path = QDir::isAbsolutePath(e) ? e : QDir(programDir).filePath(e);
+  const QString path = QDir::cleanPath(QDir::isAbsolutePath(e) ? e : QDir(programDir).filePath(e));
   const QFileInfo info(path);
   if (info.fileName().contains(QLatin1Char('*')) || info.fileName().contains(QLatin1Char('?'))) {
     QStringList out;
@@ -458,12 +463,15 @@ RunResult runArchive(const RunJob& job) {
     }
     auto discard = [&] { QDir(staging).removeRecursively(); };
 
+    const QStringList dataLeaveOut{QDir(s.archiveDir).canonicalPath()};
+    QStringList programLeaveOut = dataLeaveOut;
+    if (withDatabase) programLeaveOut.append(QDir(s.databaseDir).canonicalPath());
     // Step 1: the program's files. A file that cannot be copied is noted.
     for (int i = 0; i < s.files.size(); ++i) {
       for (const QString& source : sourcesOf(s.programDir, s.files[i])) {
         QString failed;
         int code = 0;
-        if (!copyInto(source, targetFor(s.programDir, source, staging), &failed, &code))
+        if (!copyInto(source, targetFor(s.programDir, source, staging), programLeaveOut, &failed, &code))
           run.error(failed + QStringLiteral(", błąd: ") + QString::number(code));
       }
       run.tell(msg::Progress, s.files.size() - 1, i);
@@ -497,7 +505,7 @@ RunResult runArchive(const RunJob& job) {
       if (!isLiveDatabaseFile(dataFiles[i].fileName())) {
         QString failed;
         int code = 0;
-        if (!copyInto(dataFiles[i].absoluteFilePath(), stagingData, &failed, &code))
+        if (!copyInto(dataFiles[i].absoluteFilePath(), stagingData, dataLeaveOut, &failed, &code))
           run.error(failed + QStringLiteral(", błąd: ") + QString::number(code));
       }
       run.tell(msg::Progress, dataFiles.size() - 1, i);

@@ -204,7 +204,7 @@ TEST_F(ArchiveRunTest, AConditionTheArchiveCannotApplyLeavesTheWorkingDatabaseUn
   EXPECT_TRUE(r.errors.first().contains(QStringLiteral("NieMaPola")));
 }
 
-TEST_F(ArchiveRunTest, ATakenNameGetsAnotherAndAProcessWithoutDateStays) {
+TEST_F(ArchiveRunTest, ATakenNameGetsAnotherTheArchiveIsNeverCopiedIntoItselfAndAProcessWithoutDateStays) {
   QDir().mkpath(plant_.archiveDir() + QStringLiteral("/brevaldm230601_240430"));
   QDir().mkpath(plant_.archiveDir() + QStringLiteral("/brevaldm230601_240430.part/DANE"));  // a killed run's
   {
@@ -215,9 +215,13 @@ TEST_F(ArchiveRunTest, ATakenNameGetsAnotherAndAProcessWithoutDateStays) {
   const auto before = contentOf(plant_.dataDir());
   ArchiveSettings s = plant_.settings();
   s.daysToKeep = 30;
+  s.files = {QStringLiteral(".")};  // the whole program directory, the archives inside it too
   const RunResult r = runOn(s, day(2024, 6, 20));
   ASSERT_TRUE(r.ok) << r.errors.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(r.archivePath, plant_.archiveDir() + QStringLiteral("/brevaldm230601_240430 (2)"));
+  EXPECT_TRUE(QFileInfo::exists(r.archivePath + QStringLiteral("/stacja/syscnf.dat")));
+  // The live database goes only through the engine's copy, into DANE.
+  EXPECT_FALSE(QFileInfo::exists(r.archivePath + QStringLiteral("/stacja/DANE")));
   EXPECT_TRUE(QDir(plant_.archiveDir() + QStringLiteral("/brevaldm230601_240430")).isEmpty());
   EXPECT_FALSE(QFileInfo::exists(plant_.archiveDir() + QStringLiteral("/brevaldm230601_240430.part")));
   const auto kept = contentOf(plant_.dataDir());
@@ -225,6 +229,7 @@ TEST_F(ArchiveRunTest, ATakenNameGetsAnotherAndAProcessWithoutDateStays) {
   EXPECT_EQ(kept.processes.size() + moved.processes.size(), before.processes.size());
   EXPECT_FALSE(kept.processes.intersects(moved.processes));
   bool undatedKept = false;
+  EXPECT_FALSE(QFileInfo::exists(r.archivePath + QStringLiteral("/stacja/ARCH")));
   for (auto it = kept.processDates.begin(); it != kept.processDates.end(); ++it) undatedKept |= it.value().isEmpty();
   EXPECT_TRUE(undatedKept);
 }
