@@ -23,7 +23,8 @@ void pictureArchiver(shell::Session& session, shell::WindowRegistry& windows,
   const QString dataDir = dm->database().directory();
   ArchiveSettings station;
   station.load(session.filePath(QString::fromLatin1(archfile::kFileName)));
-  const QString archiveDir = station.archiveDir.isEmpty() ? session.filePath(QStringLiteral("archiwum")) : station.archiveDir;
+  const QString archiveDir =
+      station.archiveDir.isEmpty() ? session.filePath(QStringLiteral("archiwum")) : station.archiveDir;
 
   // The archiver's own settings file, so the station's stays as it is.
   const QString own = session.filePath(QStringLiteral("arc_kwz"));

@@ -36,8 +36,9 @@ namespace archiver {
 
 namespace {
 
-const QStringList kGridHeadings{QStringLiteral("Nazwa pola"),  QStringLiteral("Wartość"),     QStringLiteral("OP"),
-                                QStringLiteral("Suma/Iloczyn"), QStringLiteral("Lnk"),         QStringLiteral("LINK-tabela"),
+const QStringList kGridHeadings{QStringLiteral("Nazwa pola"), QStringLiteral("Wartość"),
+                                QStringLiteral("OP"),         QStringLiteral("Suma/Iloczyn"),
+                                QStringLiteral("Lnk"),        QStringLiteral("LINK-tabela"),
                                 QStringLiteral("LINK-pole")};
 const int kGridWidths[] = {140, 120, 80, 80, 30, 120, 120};
 
@@ -114,7 +115,8 @@ TForm1::~TForm1() {
 QWidget* TForm1::makeSettingsPage() {
   auto* page = new QWidget;
   auto* form = new QFormLayout(page);
-  auto dirRow = [&](QLineEdit*& edit, const char* name, const char* button, const QString& label, const QString& title) {
+  auto dirRow = [&](QLineEdit*& edit, const char* name, const char* button, const QString& label,
+                    const QString& title) {
     edit = named(new QLineEdit(page), name);
     edit->setMaxLength(name == QLatin1String("ed_DataBaseDir") ? 199 : 250);
     auto* browse = named(new QPushButton(QStringLiteral("..."), page), button);
@@ -507,8 +509,8 @@ bool TForm1::openConditions() {
   grid_->setRowCount(std::clamp<int>(rows.size(), 1, kMaxGridRows - 1));
   for (int r = 0; r < rows.size() && r < kMaxGridRows - 1; ++r) {
     const Condition& c = rows[r];
-    const QStringList cells{c.field, c.value, c.op, c.join, c.link ? QStringLiteral("T") : QString(), c.linkTable,
-                            c.linkField};
+    const QStringList cells{c.field,     c.value,    c.op, c.join, c.link ? QStringLiteral("T") : QString(),
+                            c.linkTable, c.linkField};
     for (int col = 0; col < 7; ++col) grid_->setItem(r, col, new QTableWidgetItem(cells[col]));
   }
   grid_->setCurrentCell(0, 0);
@@ -541,7 +543,7 @@ void TForm1::setConditionFields(const ConditionFields& f) {
 }
 
 TForm1::ConditionFields TForm1::conditionFields() const {
-  return {field_->text(), value_->text(), op_->currentIndex(), join_->currentIndex(),
+  return {field_->text(),     value_->text(),     op_->currentIndex(), join_->currentIndex(),
           link_->isChecked(), linkTable_->text(), linkField_->text()};
 }
 
@@ -711,8 +713,9 @@ void TForm1::finishRun() {
     if (result_) {
       exitCode_ = result_->ok ? 0 : 1;
       if (result_->reportFailed)
-        Dialogs::current().error(QStringLiteral(" Wystąpił błąd zapisu pliku z informacją o archiwizacji !\r\nKatalog: ") +
-                                 settings_.programDir);
+        Dialogs::current().error(
+            QStringLiteral(" Wystąpił błąd zapisu pliku z informacją o archiwizacji !\r\nKatalog: ") +
+            settings_.programDir);
     }
   }
   // The finished check list stays in sight for a moment.

@@ -22,8 +22,7 @@ ArchiveSettings defaultArchiveSettings(const QString& programDir, const QString&
   return s;
 }
 
-bool ensureArchiveSettings(const QString& path, const QString& programDir, const QString& databaseDir,
-                           QString* error) {
+bool ensureArchiveSettings(const QString& path, const QString& programDir, const QString& databaseDir, QString* error) {
   if (QFileInfo::exists(path)) return true;
   return defaultArchiveSettings(programDir, databaseDir).save(path, error);
 }

@@ -55,6 +55,7 @@ TMainForm::TMainForm(Session& session, WindowRegistry& windows, QWidget* parent)
   buildButtons();
   buildMenu();
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));  // shows the hint of the control under the mouse
+  menuBar()->setVisible(false);                              // until an administrator logs in
   periodPanel_ = new QLabel(statusBar());
   periodPanel_->setObjectName(QStringLiteral("StatusBar1_Okres"));
   statusBar()->addPermanentWidget(periodPanel_);
@@ -63,7 +64,6 @@ TMainForm::TMainForm(Session& session, WindowRegistry& windows, QWidget* parent)
     if (chooser.exec() != QDialog::Accepted) return std::nullopt;
     return chooser.chosen();
   };
-  menuBar()->setVisible(false);                              // until an administrator logs in
 
   adjustSize();
   baseHeight_ = height();
@@ -143,7 +143,7 @@ void TMainForm::buildMenu() {
                              &TMainForm::rebuildDatabase);
   addAction(menuPlik_, QStringLiteral("act_Uzytkownicy"), QStringLiteral("Lista użytkowników"), &TMainForm::userList);
   actParametry_ = addAction(menuPlik_, QStringLiteral("act_Parametry"), QStringLiteral("Parametry programu"),
-            &TMainForm::programParameters);
+                            &TMainForm::programParameters);
   menuPlik_->addSeparator();
   auto* koniec = addAction(menuPlik_, QStringLiteral("act_Koniec"), QStringLiteral("Koniec"), nullptr);
   connect(koniec, &QAction::triggered, this, &QWidget::close);

@@ -18,11 +18,13 @@
 namespace archiver {
 
 const QStringList& stepNames() {
-  static const QStringList names{
-      QStringLiteral("Kopiowanie katalogu programu"),  QStringLiteral("Kopiowanie katalogu danych"),
-      QStringLiteral("Weryfikacja danych w Archiwum"), QStringLiteral("Usunięcie zbędnych danych"),
-      QStringLiteral("Sprawdzanie próbek w Archiwum"), QStringLiteral("Sprawdzanie próbek w programie"),
-      QStringLiteral("Koniec procesu")};
+  static const QStringList names{QStringLiteral("Kopiowanie katalogu programu"),
+                                 QStringLiteral("Kopiowanie katalogu danych"),
+                                 QStringLiteral("Weryfikacja danych w Archiwum"),
+                                 QStringLiteral("Usunięcie zbędnych danych"),
+                                 QStringLiteral("Sprawdzanie próbek w Archiwum"),
+                                 QStringLiteral("Sprawdzanie próbek w programie"),
+                                 QStringLiteral("Koniec procesu")};
   return names;
 }
 
@@ -33,7 +35,9 @@ using store::StoreError;
 
 const QString kPartSuffix = QStringLiteral(".part");
 
-QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
+QString quoted(const QString& name) {
+  return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
 
 // The folder the database goes to inside an archive.
 QString dataDirNameOf(const ArchiveSettings& s) {
@@ -150,8 +154,7 @@ QList<SplitTable> splitTables(Database& db, const QString& schema, const Archive
       const Condition& last = t.conditions.last();
       t.link = true;
       t.linkField = columnNamed(t.columns, last.field);
-      if (t.linkField.isEmpty())
-        throw StoreError(QStringLiteral("%1: nieznane pole \"%2\"").arg(t.name, last.field));
+      if (t.linkField.isEmpty()) throw StoreError(QStringLiteral("%1: nieznane pole \"%2\"").arg(t.name, last.field));
       if (!tableIn(db, schema, tableNameOf(last.linkTable), &t.linkTable))
         throw StoreError(QStringLiteral("%1: brak tabeli %2").arg(t.name, last.linkTable));
       t.linkTableField = columnNamed(columnsOf(db, schema, t.linkTable), last.linkField);
@@ -173,7 +176,8 @@ QString columnList(const SplitTable& t, const QString& alias) {
 QString identicalInArchive(const SplitTable& t) {
   QStringList same;
   for (const QString& c : t.columns) same.append(QStringLiteral("a.%1 IS m.%1").arg(quoted(c)));
-  return QStringLiteral("EXISTS (SELECT 1 FROM arc.%1 a WHERE %2)").arg(quoted(t.name), same.join(QStringLiteral(" AND ")));
+  return QStringLiteral("EXISTS (SELECT 1 FROM arc.%1 a WHERE %2)")
+      .arg(quoted(t.name), same.join(QStringLiteral(" AND ")));
 }
 
 // "the row's parent is in `schema`'s link table"
@@ -187,7 +191,9 @@ struct Pending {
   DateTime threshold;
 };
 
-QString pendingPath(const ArchiveSettings& s) { return QDir(s.databaseDir).filePath(QString::fromLatin1(kPendingFile)); }
+QString pendingPath(const ArchiveSettings& s) {
+  return QDir(s.databaseDir).filePath(QString::fromLatin1(kPendingFile));
+}
 
 bool readPending(const ArchiveSettings& s, Pending* p) {
   QByteArray bytes;
@@ -233,12 +239,14 @@ bool Run::trim(const QString& archive, DateTime threshold) {
     auto removeMoved = [&](const SplitTable& t, const QString& where, const QVariantList& binds) {
       store::Transaction tx(db, store::Transaction::Lock::Immediate);
       const int n = static_cast<int>(t.columns.size());
-      const QString from = QStringLiteral(" FROM main.%1 m WHERE ").arg(quoted(t.name)) + where + QStringLiteral(" AND ") +
-                           identicalInArchive(t);
-      const Digest working = digest(db, QStringLiteral("SELECT ") + columnList(t, QStringLiteral("m")) + from, binds, n);
-      const Digest archived =
-          digest(db, QStringLiteral("SELECT ") + columnList(t, QStringLiteral("a")) +
-                         QStringLiteral(" FROM arc.%1 a").arg(quoted(t.name)), {}, n);
+      const QString from = QStringLiteral(" FROM main.%1 m WHERE ").arg(quoted(t.name)) + where +
+                           QStringLiteral(" AND ") + identicalInArchive(t);
+      const Digest working =
+          digest(db, QStringLiteral("SELECT ") + columnList(t, QStringLiteral("m")) + from, binds, n);
+      const Digest archived = digest(db,
+                                     QStringLiteral("SELECT ") + columnList(t, QStringLiteral("a")) +
+                                         QStringLiteral(" FROM arc.%1 a").arg(quoted(t.name)),
+                                     {}, n);
       if (working.count == 0) return;
       if (!(working == archived)) {
         ok = false;
@@ -313,8 +321,9 @@ bool Run::trim(const QString& archive, DateTime threshold) {
 
 bool removeStaleParts(const QString& archiveDir, QStringList* errors) {
   bool ok = true;
-  const QFileInfoList parts = QDir(archiveDir).entryInfoList({QStringLiteral("brevaldm*") + kPartSuffix},
-                                                             QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  const QFileInfoList parts =
+      QDir(archiveDir)
+          .entryInfoList({QStringLiteral("brevaldm*") + kPartSuffix}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
   for (const QFileInfo& part : parts) {
     if (!QDir(part.absoluteFilePath()).removeRecursively()) {
       ok = false;
@@ -375,8 +384,7 @@ QStringList sourcesOf(const QString& programDir, const QString& entry) {
 // program directory; a source outside it goes to the archive's top.
 QString targetFor(const QString& programDir, const QString& source, const QString& destination) {
   const QString rel = QDir(programDir).relativeFilePath(QFileInfo(source).absolutePath());
-  if (rel.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(rel) || rel == QLatin1String("."))
-    return destination;
+  if (rel.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(rel) || rel == QLatin1String(".")) return destination;
   return QDir(destination).filePath(rel);
 }
 
@@ -484,7 +492,7 @@ RunResult runArchive(const RunJob& job) {
         return;
       }
       r.archivePath = destination;
-      for (int step = 2; step <= 6; ++step) run.tell(msg::ArchiveStep, step);
+      for (int step = 2; step <= 5; ++step) run.tell(msg::ArchiveStep, step);
       return;
     }
 
@@ -493,8 +501,8 @@ RunResult runArchive(const RunJob& job) {
     const QString stagingData = QDir(staging).filePath(dataDirNameOf(s));
     QString why;
     QDir().mkpath(stagingData);
-    if (!store::backup::snapshotDatabase(s.databaseDir, QDir(stagingData).filePath(QString::fromLatin1(Database::kFileName)),
-                                         &why)) {
+    if (!store::backup::snapshotDatabase(s.databaseDir,
+                                         QDir(stagingData).filePath(QString::fromLatin1(Database::kFileName)), &why)) {
       run.error(why);
       discard();
       return;
@@ -549,7 +557,8 @@ RunResult runArchive(const RunJob& job) {
           const int n = static_cast<int>(t.columns.size());
           const Digest expected = digest(work,
                                          QStringLiteral("SELECT %1 FROM main.%2 m WHERE ")
-                                                 .arg(columnList(t, QStringLiteral("m")), quoted(t.name)) + where,
+                                                 .arg(columnList(t, QStringLiteral("m")), quoted(t.name)) +
+                                             where,
                                          f.binds, n);
           const Digest copied = digest(
               work, QStringLiteral("SELECT %1 FROM arc.%2 m").arg(columnList(t, QStringLiteral("m")), quoted(t.name)),
@@ -572,7 +581,8 @@ RunResult runArchive(const RunJob& job) {
     // The archive is complete: on the disk first, then under its name, with
     // the note of the trimming to do written before the name is given.
     QString syncError;
-    const QByteArray note = (destination + QLatin1Char('\n') + QString::number(job.threshold.ms()) + QLatin1Char('\n')).toUtf8();
+    const QByteArray note =
+        (destination + QLatin1Char('\n') + QString::number(job.threshold.ms()) + QLatin1Char('\n')).toUtf8();
     if (!files::syncFile(stagingDb, &syncError) || !files::syncDirectory(stagingData, &syncError) ||
         !files::writeWholeSynced(pendingPath(s), note, &syncError)) {
       run.error(QStringLiteral("Archiwum nie zostało utworzone: %1").arg(syncError));

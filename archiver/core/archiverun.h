@@ -36,11 +36,11 @@ struct TableCount {
 };
 
 struct RunResult {
-  bool ok = false;         // everything done, no error
-  QString archivePath;     // the finished archive, empty when none was made
-  QStringList errors;      // report lines of the failures
+  bool ok = false;      // everything done, no error
+  QString archivePath;  // the finished archive, empty when none was made
+  QStringList errors;   // report lines of the failures
   QList<TableCount> counts;
-  QString report;          // the text appended to "arch_log.Log"
+  QString report;             // the text appended to "arch_log.Log"
   bool reportFailed = false;  // the report could not be written
 };
 

@@ -132,8 +132,7 @@ QString columnNamed(const QStringList& columns, const QString& name) {
   return {};
 }
 
-Filter buildFilter(const QList<Condition>& rows, const QStringList& columns, DateTime threshold,
-                   const QString& alias) {
+Filter buildFilter(const QList<Condition>& rows, const QStringList& columns, DateTime threshold, const QString& alias) {
   Filter f;
   const QList<Condition> lines = active(rows);
   QString sql;
@@ -149,8 +148,8 @@ Filter buildFilter(const QList<Condition>& rows, const QStringList& columns, Dat
       return f;
     }
     const ConditionValue v = conditionValue(c.value);
-    sql += (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + QLatin1Char('"') + column +
-           QLatin1Char('"') + QLatin1Char(' ') + c.op + QStringLiteral(" ?");
+    sql += (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + QLatin1Char('"') + column + QLatin1Char('"') +
+           QLatin1Char(' ') + c.op + QStringLiteral(" ?");
     f.binds.append(v.threshold ? QVariant(store::sqlvalue::timestampText(threshold)) : QVariant(v.text));
     if (i + 1 < lines.size()) {
       if (!joinWords().contains(c.join)) {

@@ -17,7 +17,8 @@ Plan planRun(const ArchiveSettings& settings, DateTime today) {
   finishPending(settings, &p.pendingErrors);
   p.cut = cutDate(today, settings.daysToKeep, settings.roundToMonth);
   p.threshold = thresholdDate(p.cut);
-  const QString table = settings.processTable.trimmed().isEmpty() ? QStringLiteral("pro_main.db") : settings.processTable;
+  const QString table =
+      settings.processTable.trimmed().isEmpty() ? QStringLiteral("pro_main.db") : settings.processTable;
   const QString field =
       settings.processDateField.trimmed().isEmpty() ? QStringLiteral("DataGodzina") : settings.processDateField;
   if (settings.databaseDir.trimmed().isEmpty() || !QDir(settings.databaseDir).exists() ||

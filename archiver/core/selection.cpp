@@ -45,7 +45,8 @@ bool readSpan(const QString& databaseDir, const QString& table, const QString& d
     const std::int64_t later =
         db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 >= ?").arg(from, col), {cutText}).toLongLong();
     s.position = later > 0 ? before + 1 : s.count;
-    const auto earliest = store::sqlvalue::timestamp(db.scalar(QStringLiteral("SELECT min(%1) FROM %2").arg(col, from)));
+    const auto earliest =
+        store::sqlvalue::timestamp(db.scalar(QStringLiteral("SELECT min(%1) FROM %2").arg(col, from)));
     if (earliest) s.earliest = *earliest;
     db.closeConnection();
     *span = s;

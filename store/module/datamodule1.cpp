@@ -83,7 +83,8 @@ TDataModule1::TDataModule1(DataModuleOptions options) : options_(std::move(optio
     directory = QDir::cleanPath(QDir(work).absoluteFilePath(path));
     if (const QString p = registry.password(alias_); !p.isEmpty()) password = p;
   }
-  if (!options_.createIfMissing && !QFileInfo::exists(QDir(directory).filePath(QString::fromLatin1(Database::kFileName))))
+  if (!options_.createIfMissing &&
+      !QFileInfo::exists(QDir(directory).filePath(QString::fromLatin1(Database::kFileName))))
     throw StoreError(QStringLiteral("Brak bazy danych w katalogu %1 (tworzy ją kwz db init)")
                          .arg(QDir::toNativeSeparators(directory)));
   QDir().mkpath(directory);

@@ -48,9 +48,9 @@ TEST(ArchiveSelection, WorthRunningNeedsBothMinimums) {
   s.minArchived = 5;
   EXPECT_FALSE(worthRunning({0, 0, {}}, s));
   EXPECT_TRUE(worthRunning({100, 6, {}}, s));
-  EXPECT_FALSE(worthRunning({100, 5, {}}, s));   // not more than the minimum archived
-  EXPECT_TRUE(worthRunning({16, 6, {}}, s));     // exactly the minimum stays
-  EXPECT_FALSE(worthRunning({15, 6, {}}, s));    // fewer would stay
+  EXPECT_FALSE(worthRunning({100, 5, {}}, s));  // not more than the minimum archived
+  EXPECT_TRUE(worthRunning({16, 6, {}}, s));    // exactly the minimum stays
+  EXPECT_FALSE(worthRunning({15, 6, {}}, s));   // fewer would stay
 }
 
 TEST(ArchiveConditions, ThresholdValueAndText) {
@@ -59,9 +59,8 @@ TEST(ArchiveConditions, ThresholdValueAndText) {
     bool threshold;
     const char* text;
   };
-  const Case cases[] = {{"&DATA_PROGOWA>", true, ""},    {"&DATA_PROGOWA#dzień>", true, ""},
-                        {"&INNE>", false, ""},           {"&DATA_PROGOWA", false, ""},
-                        {"12345678", false, "12345678"}, {"", false, ""}};
+  const Case cases[] = {{"&DATA_PROGOWA>", true, ""}, {"&DATA_PROGOWA#dzień>", true, ""}, {"&INNE>", false, ""},
+                        {"&DATA_PROGOWA", false, ""}, {"12345678", false, "12345678"},    {"", false, ""}};
   for (const Case& c : cases) {
     const ConditionValue v = conditionValue(QString::fromUtf8(c.cell));
     EXPECT_EQ(v.threshold, c.threshold) << c.cell;
@@ -73,13 +72,15 @@ TEST(ArchiveConditions, ThresholdValueAndText) {
 }
 
 TEST(ArchiveConditions, EntriesRoundTripAndKeepTheirTableWhenOneIsRemoved) {
-  Condition c{2, QStringLiteral("Lp_main"), QString(), QString(), QString(), true, QStringLiteral("pro_main.db"),
-              QStringLiteral("Lp")};
+  Condition c{2,    QStringLiteral("Lp_main"),     QString(),           QString(), QString(),
+              true, QStringLiteral("pro_main.db"), QStringLiteral("Lp")};
   EXPECT_EQ(formatCondition(c), QStringLiteral("002Lp_main;;;;T;pro_main.db;Lp;;"));
   EXPECT_EQ(parseCondition(formatCondition(c)), c);
   EXPECT_FALSE(parseCondition(QStringLiteral("a01x;")));
   // A separator typed into a cell cannot move the cells after it.
-  Condition odd{0, QStringLiteral("Id_procesu"), QStringLiteral("1;2"), QStringLiteral("="), QStringLiteral("AND"), false, {}, {}};
+  Condition odd{
+      0, QStringLiteral("Id_procesu"), QStringLiteral("1;2"), QStringLiteral("="), QStringLiteral("AND"), false, {},
+      {}};
   EXPECT_EQ(parseCondition(formatCondition(odd))->op, QStringLiteral("="));
 
   const QStringList entries{QStringLiteral("000A;1;=;AND;;;;;"), QStringLiteral("001B;2;=;AND;;;;;"),
@@ -98,18 +99,19 @@ TEST(ArchiveConditions, FilterChecksColumnsAndOperatorsAndBindsValues) {
   auto rows = [](QString field, QString value, QString op) {
     return QList<Condition>{{0, field, value, op, QStringLiteral("AND"), false, {}, {}}};
   };
-  EXPECT_FALSE(buildFilter(rows(QStringLiteral("Lp; DROP TABLE x"), QStringLiteral("1"), QStringLiteral("=")),
-                           columns, DateTime())
+  EXPECT_FALSE(buildFilter(rows(QStringLiteral("Lp; DROP TABLE x"), QStringLiteral("1"), QStringLiteral("=")), columns,
+                           DateTime())
                    .ok());
-  EXPECT_FALSE(buildFilter(rows(QStringLiteral("Lp"), QStringLiteral("1"), QStringLiteral("LIKE")), columns, DateTime())
-                   .ok());
+  EXPECT_FALSE(
+      buildFilter(rows(QStringLiteral("Lp"), QStringLiteral("1"), QStringLiteral("LIKE")), columns, DateTime()).ok());
   const Filter f = buildFilter(rows(QStringLiteral("id_procesu"), QStringLiteral("x' OR 1=1 --"), QStringLiteral("<>")),
                                columns, DateTime());
   ASSERT_TRUE(f.ok());
   EXPECT_EQ(f.sql, QStringLiteral("(\"Id_procesu\" <> ?)"));
   EXPECT_EQ(f.binds, QVariantList{QStringLiteral("x' OR 1=1 --")});
-  const Filter t = buildFilter(rows(QStringLiteral("DataGodzina"), QStringLiteral("&DATA_PROGOWA>"), QStringLiteral(">=")),
-                               columns, day(2024, 5, 1), QStringLiteral("m"));
+  const Filter t =
+      buildFilter(rows(QStringLiteral("DataGodzina"), QStringLiteral("&DATA_PROGOWA>"), QStringLiteral(">=")), columns,
+                  day(2024, 5, 1), QStringLiteral("m"));
   EXPECT_EQ(t.sql, QStringLiteral("(m.\"DataGodzina\" >= ?)"));
   EXPECT_EQ(t.binds, QVariantList{QStringLiteral("2024-05-01 00:00:00.000")});
   EXPECT_TRUE(buildFilter(rows(QStringLiteral("Lp"), QString(), QString()), columns, DateTime()).empty());

@@ -25,8 +25,8 @@ Plant makePlant(const QString& root, DateTime first, int days, int perDay, int s
   testing_support::writeFile(p.dataDir() + QStringLiteral("/notatki.txt"), QByteArrayLiteral("station notes"));
   {
     store::Database db(p.dataDir());
-    for (const QString& t : {QStringLiteral("logger"), QStringLiteral("pro_main"), QStringLiteral("pro_data"),
-                             QStringLiteral("tmp_proc")})
+    for (const QString& t :
+         {QStringLiteral("logger"), QStringLiteral("pro_main"), QStringLiteral("pro_data"), QStringLiteral("tmp_proc")})
       store::ddl::createTable(db, store::schema::table(t));
     store::Transaction tx(db);
     db.exec(QStringLiteral("INSERT INTO logger (NazwaSterow) VALUES ('Komora 1')"));
@@ -40,8 +40,9 @@ Plant makePlant(const QString& root, DateTime first, int days, int perDay, int s
             {store::sqlvalue::timestampText(start), k + 1, d * perDay + k});
         const qint64 lp = q.lastInsertId().toLongLong();
         for (int s = 0; s < samples; ++s, ++sample)
-          db.exec(QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, TempKomory, TempBatonu) VALUES (?, ?, ?, ?)"),
-                  {lp, store::sqlvalue::timestampText(start.addMs(s * 60'000LL)), 60.0 + s * 0.5, 20.0 + s * 1.25});
+          db.exec(
+              QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, TempKomory, TempBatonu) VALUES (?, ?, ?, ?)"),
+              {lp, store::sqlvalue::timestampText(start.addMs(s * 60'000LL)), 60.0 + s * 0.5, 20.0 + s * 1.25});
       }
     }
     tx.commit();
@@ -66,7 +67,8 @@ Content contentOf(const QString& dataDir) {
 
 QStringList archivesIn(const QString& archiveDir) {
   QStringList out;
-  for (const QFileInfo& f : QDir(archiveDir).entryInfoList({QStringLiteral("brevaldm*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+  for (const QFileInfo& f :
+       QDir(archiveDir).entryInfoList({QStringLiteral("brevaldm*")}, QDir::Dirs | QDir::NoDotAndDotDot))
     if (!f.fileName().endsWith(QLatin1String(".part"))) out.append(f.absoluteFilePath());
   return out;
 }

@@ -1,5 +1,7 @@
 // The archiver's window driven offscreen: its modes, the lists and the
 // condition grid of its settings, and runs started as wkwz starts them.
+#include "archiver/tform1.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,7 +10,6 @@
 #include <QLineEdit>
 
 #include "archiver/core/conditions.h"
-#include "archiver/tform1.h"
 #include "common/clock.h"
 #include "common/dialogs.h"
 #include "tests/archiver/plant.h"
@@ -115,7 +116,7 @@ TEST_F(ArchiverWindowTest, TheConditionGridReusesItsEmptyRowStopsAtOneHundredAnd
   ASSERT_TRUE(w->openConditions());
   EXPECT_EQ(w->currentPage(), TForm1::PageConditions);
   EXPECT_EQ(w->gridRow(0), (QStringList{QStringLiteral("DataGodzina"), QStringLiteral("&DATA_PROGOWA>"),
-                                       QStringLiteral(">="), QStringLiteral("AND"), QString(), QString(), QString()}));
+                                        QStringLiteral(">="), QStringLiteral("AND"), QString(), QString(), QString()}));
   w->selectConditionRow(0);
   EXPECT_EQ(w->conditionFields().op, 4);  // ">=" by its place in the list
   w->removeConditionRow();                // the only row is emptied

@@ -9,8 +9,8 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "common/archivesettings.h"
 #include "common/archivedefaults.h"
+#include "common/archivesettings.h"
 #include "shell/session.h"
 #include "shell/tform_archiw_wybierz.h"
 #include "shell/tmainform.h"
