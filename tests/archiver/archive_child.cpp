@@ -1,8 +1,10 @@
 // A run of the archiver without its window, for the test that kills runs:
 // archive_child <arch_set.dat> <yyyy-mm-dd>. Every progress message is
 // written to standard output as it happens, so the test can pick the
-// moment to kill it. Exit code 0 when the run (or nothing to do) went well.
+// moment to kill it; a short pause after each lets the kill land right
+// there. Exit code 0 when the run (or nothing to do) went well.
 #include <QCoreApplication>
+#include <QThread>
 #include <cstdio>
 
 #include "archiver/core/archiverun.h"
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
   job.progress = [](int message, std::int64_t w, std::int64_t l) {
     std::printf("%d %lld %lld\n", message, static_cast<long long>(w), static_cast<long long>(l));
     std::fflush(stdout);
+    QThread::msleep(15);
   };
   return archiver::runArchive(job).ok ? 0 : 1;
 }

@@ -111,8 +111,10 @@ TEST(ArchiveKilled, NoProcessIsLostOrDoubledAndTheNextRunCompletes) {
     s.databaseDir = p.dataDir();
     s.archiveDir = p.archiveDir();
     ASSERT_TRUE(s.save(p.settingsPath()));
-    const int killAfter = std::uniform_int_distribution<int>(0, total)(random);
-    const int extraMs = std::uniform_int_distribution<int>(0, 40)(random);
+    // One kill in each eighth of the run, at a random message of it, a
+    // random moment after it.
+    const int killAfter = std::uniform_int_distribution<int>(round * total / 8, (round + 1) * total / 8)(random);
+    const int extraMs = std::uniform_int_distribution<int>(0, 20)(random);
     SCOPED_TRACE(testing::Message() << "killed after " << killAfter << " messages + " << extraMs << " ms");
     int code = 0;
     runChild(p, killAfter, extraMs, &code);
