@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "archiver/shots_archiver.h"
 #include "common/archivesettings.h"
 #include "common/dialogs.h"
 #include "common/stationsettings.h"
@@ -250,6 +251,8 @@ int main(int argc, char** argv) {
     for (const QString& png : processes::shots::pictureListPrintouts(session, outputDir)) out << png << Qt::endl;
     // The table utility, a program of its own, over the same database.
     tabrepair::shots::pictureTabRepair(work.path(), dm.database().directory(), picture);
+    // The archiver and the archived periods, over the same database.
+    archiver::shots::pictureArchiver(session, windows, picture);
     // Last: its chamber joins the controller table.
     controllers::shots::pictureMaintenanceWindows(session, picture);
   }

@@ -4,6 +4,7 @@
 #include "processes/processwindows.h"
 #include "programs/programwindows.h"
 #include "shell/session.h"
+#include "shell/tmainform.h"
 #include "shell/windowregistry.h"
 
 namespace app {
@@ -24,6 +25,7 @@ void registerWindows(shell::WindowRegistry& windows, shell::Session& session) {
   controllers::registerVerificationWindow(windows, session);
   programs::registerProgramsWindow(windows, session);
   controllers::registerMaintenanceWindows(windows, session);
+  shell::TMainForm::registerArchivePeriod(windows);
 }
 
 }  // namespace app

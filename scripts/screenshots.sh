@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Pictures of the windows of wkwz and TabRepair as a person sees them: the real
+# Pictures of the windows of wkwz, TabRepair and arc_kwz as a person sees them: the real
 # windows over a scratch database, on Xvfb, one PNG each, in the folder
 # given (default ./screenshots). Look at them before calling a window done.
 set -euo pipefail

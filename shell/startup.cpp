@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "common/archivedefaults.h"
 #include "common/dialogs.h"
 #include "common/filewrite.h"
 #include "link/twatekrs.h"
@@ -133,6 +134,14 @@ void Startup::readStationFiles() {
   const auto loaded = settings_.load(session_.filePath(QString::fromLatin1(StationSettings::kFileName)));
   if (!loaded.ok() && loaded.status != StationSettings::LoadStatus::Missing)
     qWarning("%s", qUtf8Printable(loaded.message));
+  // A new station (no settings yet) gets the archiver's settings too, so
+  // that their absence is told only when a file that was there is gone.
+  if (loaded.status == StationSettings::LoadStatus::Missing) {
+    QString archiveError;
+    if (!ensureArchiveSettings(session_.filePath(QString::fromLatin1(archfile::kFileName)), session_.startupDirectory,
+                               dataDirectoryInUse(session_, settings_, options_.aliasFile), &archiveError))
+      qWarning("%s", qUtf8Printable(archiveError));
+  }
 }
 
 void Startup::offerVerification() {

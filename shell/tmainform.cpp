@@ -56,6 +56,14 @@ TMainForm::TMainForm(Session& session, WindowRegistry& windows, QWidget* parent)
   buildMenu();
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));  // shows the hint of the control under the mouse
   menuBar()->setVisible(false);                              // until an administrator logs in
+  periodPanel_ = new QLabel(statusBar());
+  periodPanel_->setObjectName(QStringLiteral("StatusBar1_Okres"));
+  statusBar()->addPermanentWidget(periodPanel_);
+  choosePeriod = [](QWidget* owner, const QString& archiveDir) -> std::optional<TForm_Archiw_wybierz::Period> {
+    TForm_Archiw_wybierz chooser(archiveDir, owner);
+    if (chooser.exec() != QDialog::Accepted) return std::nullopt;
+    return chooser.chosen();
+  };
 
   adjustSize();
   baseHeight_ = height();
@@ -134,8 +142,8 @@ void TMainForm::buildMenu() {
   actPrzebudowa_ = addAction(menuPlik_, QStringLiteral("act_Przebudowa"), QStringLiteral("Przebudowa bazy"),
                              &TMainForm::rebuildDatabase);
   addAction(menuPlik_, QStringLiteral("act_Uzytkownicy"), QStringLiteral("Lista użytkowników"), &TMainForm::userList);
-  addAction(menuPlik_, QStringLiteral("act_Parametry"), QStringLiteral("Parametry programu"),
-            &TMainForm::programParameters);
+  actParametry_ = addAction(menuPlik_, QStringLiteral("act_Parametry"), QStringLiteral("Parametry programu"),
+                            &TMainForm::programParameters);
   menuPlik_->addSeparator();
   auto* koniec = addAction(menuPlik_, QStringLiteral("act_Koniec"), QStringLiteral("Koniec"), nullptr);
   connect(koniec, &QAction::triggered, this, &QWidget::close);

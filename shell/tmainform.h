@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "shell/backuprun.h"
+#include "shell/tform_archiw_wybierz.h"
 #include "shell/windowregistry.h"
 
 class QAction;
@@ -89,6 +90,17 @@ class TMainForm : public QMainWindow {
   void monitorClicked();
   void productsClicked();
   void archiveClicked();
+  // "Archiwum": the period chooser, then the chosen period opened.
+  void archivePeriod();
+  // Opens an archived period (or the current one) in place of the working
+  // database; false, with the working database open again, when it cannot
+  // be opened.
+  bool openPeriod(const TForm_Archiw_wybierz::Period& period);
+  // The text of the archived period shown, empty in the current one.
+  const QString& periodShown() const { return period_; }
+  // Joins "Archiwum" to the period chooser of the main window it is
+  // opened over.
+  static void registerArchivePeriod(WindowRegistry& windows);
 
   // The menu. Every item of the administrators' menu checks the level here,
   // whatever reached it; a refused one shows the refusal and does nothing.
@@ -116,6 +128,8 @@ class TMainForm : public QMainWindow {
   std::function<void(const BackupOrder& order, std::function<void(bool ok)> ended)> startBackup;
   std::function<void(Session&, QWidget*)> showUserList;
   std::function<void(Session&, QWidget*)> showParameters;
+  // The period chosen in the archive directory given, or nothing.
+  std::function<std::optional<TForm_Archiw_wybierz::Period>(QWidget* owner, const QString& archiveDir)> choosePeriod;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -147,6 +161,8 @@ class TMainForm : public QMainWindow {
   // Closes the database around `action`, reopening it also after a failure.
   void withDatabaseClosed(const std::function<void()>& action);
   void writeStationFiles();
+  // What the main window hides while an archived period is shown.
+  void showPeriod(const QString& text);
 
   QToolButton* addButton(int column, const QString& buttonName, const QString& labelName, const QString& caption,
                          const QString& hint, int icon, void (TMainForm::*slot)());
@@ -161,6 +177,9 @@ class TMainForm : public QMainWindow {
   std::optional<int> modeAfterBackup_;  // while a copy runs
   bool closed_ = false;
   int baseHeight_ = 0;
+  QString period_;
+  QLabel* periodPanel_ = nullptr;
+  QAction* actParametry_ = nullptr;
 
   QToolButton *sb_Procesy_ = nullptr, *sb_odczyt_ = nullptr, *sb_monitor_ = nullptr, *SB_Dopisz_Naz_Pro_ = nullptr,
               *sb_Archiwum_ = nullptr, *sb_Koniec_ = nullptr;

@@ -41,7 +41,7 @@ void TMainForm::TimerMainWolnyTimer() {
       }
       if (!session_.dataModule) return;
       StationSettings& settings = session_.dataModule->settings();
-      if (!busy() && settings.flag(StationSettings::OpenMonitorAtNextTick)) {
+      if (!busy() && period_.isEmpty() && settings.flag(StationSettings::OpenMonitorAtNextTick)) {
         settings.setNumber(StationSettings::OpenMonitorAtNextTick, 0);
         openMonitorNow = true;
       }

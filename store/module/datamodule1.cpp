@@ -83,7 +83,8 @@ TDataModule1::TDataModule1(DataModuleOptions options) : options_(std::move(optio
     directory = QDir::cleanPath(QDir(work).absoluteFilePath(path));
     if (const QString p = registry.password(alias_); !p.isEmpty()) password = p;
   }
-  if (!options_.createIfMissing && !QFileInfo::exists(QDir(directory).filePath(QString::fromLatin1(Database::kFileName))))
+  if (!options_.createIfMissing &&
+      !QFileInfo::exists(QDir(directory).filePath(QString::fromLatin1(Database::kFileName))))
     throw StoreError(QStringLiteral("Brak bazy danych w katalogu %1 (tworzy ją kwz db init)")
                          .arg(QDir::toNativeSeparators(directory)));
   QDir().mkpath(directory);
@@ -115,7 +116,16 @@ TDataModule1::~TDataModule1() {
   }
 }
 
+void TDataModule1::setPeriodDirectory(const QString& directory) {
+  CloseDatabase();
+  if (periodDirectory_.isEmpty()) ownDirectory_ = db_->directory();
+  periodDirectory_ = directory;
+  db_->setDirectory(directory.isEmpty() ? ownDirectory_ : directory);
+}
+
 void TDataModule1::setDirectories() {
+  // An archived period stays open until the station's own is chosen again.
+  if (!periodDirectory_.isEmpty()) return;
   const QString dataDir = options_.settings.text(StationSettings::NetworkDataDir);
   if (!dataDir.isEmpty()) {
     if (QFileInfo(dataDir).isDir()) {

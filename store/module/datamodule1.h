@@ -54,6 +54,11 @@ class TDataModule1 {
   // Life cycle.
   void OpenDatabase();
   void CloseDatabase();
+  // An archived period shown in place of the working database: its data
+  // directory, open from the next OpenDatabase on; empty: the station's own
+  // directory again. The tables are closed.
+  void setPeriodDirectory(const QString& directory);
+  const QString& periodDirectory() const { return periodDirectory_; }
   Database& database() { return *db_; }
   const QString& aliasName() const { return alias_; }
   const QString& controlDirectory() const { return controlDirectory_; }
@@ -156,6 +161,8 @@ class TDataModule1 {
 
   DataModuleOptions options_;
   QString alias_;
+  QString periodDirectory_;  // empty: the working database
+  QString ownDirectory_;     // the working database's, while a period is open
   QString controlDirectory_;
   std::unique_ptr<Database> db_;
   int nextControllerId_ = 1;

@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "common/archivesettings.h"
 #include "common/dialogs.h"
 #include "common/stationsettings.h"
 #include "common/stationstate.h"
@@ -433,6 +434,32 @@ TEST(Startup, TheDatabaseCheckRepairsTheDamagedTablesButLeavesOutTheUsers) {
   EXPECT_FALSE(missing.ok());
   EXPECT_TRUE(missing.text().startsWith(QStringLiteral("Nie można sprawdzić bazy danych:")));
   EXPECT_FALSE(QFileInfo::exists(dir.path(QStringLiteral("kwz.sqlite"))));
+}
+
+}  // namespace
+
+namespace {
+
+// A new station gets the archiver's settings with its first start; a
+// station whose file went missing is not given new ones behind its back.
+TEST(Startup, ANewStationGetsTheArchiverSettingsAndAnOldOneKeepsItsGap) {
+  {
+    Station st;
+    st.writeState(true);
+    EXPECT_EQ(st.start(), Outcome::Run);
+    ArchiveSettings s;
+    ASSERT_TRUE(s.load(st.file(QString::fromLatin1(archfile::kFileName))));
+    EXPECT_EQ(s.programDir, st.dir.path());
+    EXPECT_EQ(s.tables, (QStringList{QStringLiteral("pro_main.db"), QStringLiteral("pro_data.db")}));
+    EXPECT_EQ(s.daysToKeep, 365);
+  }
+  {
+    Station st;
+    st.writeState(true);
+    st.writeSettings([](StationSettings&) {});
+    EXPECT_EQ(st.start(), Outcome::Run);
+    EXPECT_FALSE(QFileInfo::exists(st.file(QString::fromLatin1(archfile::kFileName))));
+  }
 }
 
 }  // namespace
