@@ -147,9 +147,12 @@ bool TDataKVLDlg::send() {
   auto* worker = new kwzlink::TWatekRs(true, this, reinterpret_cast<std::intptr_t>(&block_), kwzlink::command::SetClock,
                                        controller_.port, controller_.address, controller_.speed, controller_.protocol);
   worker_ = worker;
-  worker->setOnTerminate([this] {
-    worker_ = nullptr;
-    if (busy_) setIdle(true);  // no completion came: the dialog must not stay busy
+  // Only the end of the worker in hand counts: an earlier one's can arrive
+  // after the next send started. The dialog may be gone by then.
+  worker->setOnTerminate([self = QPointer<TDataKVLDlg>(this), worker] {
+    if (!self || self->worker_ != worker) return;
+    self->worker_ = nullptr;
+    if (self->busy_) self->setIdle(true);  // no completion came: the dialog must not stay busy
   });
   worker->start(QThread::LowestPriority);
   return true;

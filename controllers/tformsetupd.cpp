@@ -376,7 +376,12 @@ bool TFormSetupD::startCommand(Operation operation, int command) {
   auto* worker = new kwzlink::TWatekRs(true, this, reinterpret_cast<std::intptr_t>(&transfer_), command, current_.port,
                                        current_.address, current_.speed, current_.protocol);
   worker_ = worker;
-  worker->setOnTerminate([this] { workerEnded(); });
+  // The end of an earlier worker can arrive after the next command started
+  // (its completion came first and freed the buttons): only the end of the
+  // command in hand may end the busy state. The window may be gone by then.
+  worker->setOnTerminate([self = QPointer<TFormSetupD>(this), worker] {
+    if (self && self->worker_ == worker) self->workerEnded();
+  });
   worker->start(QThread::LowestPriority);
   return true;
 }

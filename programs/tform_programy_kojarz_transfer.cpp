@@ -85,8 +85,10 @@ bool TForm_Programy_Kojarz::startCommand(int command, const QString& status) {
     // Without its completion message (an unexpected failure in the command)
     // the end of the thread still ends the busy state.
     QPointer<TForm_Programy_Kojarz> self(this);
-    worker->setOnTerminate([self] {
-      if (self && self->awaitingCompletion_) {
+    // Only the end of the worker in hand counts: an earlier one's can arrive
+    // after the next command started.
+    worker->setOnTerminate([self, worker] {
+      if (self && self->worker_ == worker && self->awaitingCompletion_) {
         self->awaitingCompletion_ = false;
         self->leaveBusy();
       }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QThread>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -18,6 +20,7 @@
 #include "controllers/tform_setup_porownanie.h"
 #include "controllers/tformsetupd.h"
 #include "controllers/tformsetupedit.h"
+#include "common/postedmessage.h"
 #include "link/controllerlink.h"
 #include "shell/session.h"
 #include "store/setup/setuprecord.h"
@@ -334,6 +337,32 @@ TEST_F(SetupEditorTest, ASetupReadThatCannotBeStoredSaysWriteError) {
   ASSERT_TRUE(finish(*w));
   EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Write Error")});
   EXPECT_FALSE(w->busy());
+}
+
+// A click right after a completion: the end of the finished command's thread
+// arrives after the next command started, and must not end that one.
+TEST_F(SetupEditorTest, TheEndOfTheLastCommandsThreadLeavesTheNextOneRunning) {
+  sim::Controller& c = addSimulated(com1, 4, QStringLiteral("pvx5300"), sim::Protocol::Block);
+  const int id = controller(QStringLiteral("Wędzarnia"), 4, QStringLiteral("TYP: pvx5300"), 1);
+  c.setSetup(words({{0, 7}, {4, -5}}));
+  auto w = open(QStringLiteral("Wędzarnia"));
+  ASSERT_TRUE(w->read());
+  // Only the window's own messages are delivered: the read completes while
+  // the notice of its thread's end still waits in the queue.
+  QElapsedTimer guard;
+  guard.start();
+  while (w->busy() && guard.elapsed() < 20000) {
+    QCoreApplication::sendPostedEvents(w.get(), PostedMessage::eventType());
+    QThread::msleep(1);
+  }
+  ASSERT_FALSE(w->busy());
+  dialogs_.clear();
+  dialogs_.script({Dialogs::Answer::Yes});
+  ASSERT_TRUE(w->send());
+  ASSERT_TRUE(finish(*w));
+  EXPECT_EQ(dialogs_.texts(), (QStringList{QStringLiteral("Wysłać SETUP do sterownika: Wędzarnia"),
+                                           QStringLiteral("Setup - wysłany")}));
+  EXPECT_FALSE(storedField(id, QStringLiteral("DATA_WYSL")).isNull()) << "the send was seen through";
 }
 
 TEST_F(SetupEditorTest, AnulujInTheProgressWindowStopsTheTransaction) {

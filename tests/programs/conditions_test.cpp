@@ -4,12 +4,16 @@
 // editor, sent, compared, changed in the controller and read back.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QThread>
 
 #include "common/messages.h"
+#include "common/postedmessage.h"
 #include "controllers/shots_holdingclock.h"
 #include "link/programtransfer.h"
 #include "programs/tform_porownaj_programy.h"
@@ -229,6 +233,32 @@ TEST_F(ConditionsPageTest, ASetWrittenSentComparedAndReadBack) {
   EXPECT_EQ(set->relayWords[23], 0);
   EXPECT_EQ(set->endConditions[0], 4);
   EXPECT_EQ(set->endConditions[2], 11);
+}
+
+// A click right after a completion: the end of the finished command's thread
+// arrives after the next command started, and must not end that one.
+TEST_F(ConditionsPageTest, TheEndOfTheLastCommandsThreadLeavesTheNextOneRunning) {
+  TForm_Programy_Kojarz& k = opened();
+  writeSet(QStringLiteral("Szynka gotowana"));
+  k.chooseSet(QStringLiteral("Szynka gotowana"));
+  k.chooseConditionController(rowOf(QStringLiteral("Wędzarnia 1")));
+  k.bindSet();
+  dialogs_.script({Dialog::Yes});
+  ASSERT_TRUE(k.sendConditions());
+  // Only the window's own messages are delivered: the send completes while
+  // the notice of its thread's end still waits in the queue.
+  QElapsedTimer guard;
+  guard.start();
+  while (k.busy() && guard.elapsed() < 20000) {
+    QCoreApplication::sendPostedEvents(&k, PostedMessage::eventType());
+    QThread::msleep(1);
+  }
+  ASSERT_FALSE(k.busy());
+  dialogs_.clear();
+  ASSERT_TRUE(k.compareConditions());
+  ASSERT_TRUE(waitIdle());
+  EXPECT_EQ(dialogs_.texts(),
+            QStringList{QStringLiteral("Parametry procesów w PC zgodne są z ustawionymi w wybranym sterowniku !")});
 }
 
 TEST_F(ConditionsPageTest, ASendNeedsAChosenControllerWithASet) {
