@@ -1,7 +1,7 @@
 // From a run to the archived period in wkwz: the archiver moves the old
 // processes out of a working database made by the data module, and the
 // main window opens the archive with those processes and their samples
-// (what the chart draws), then comes back to the current period.
+// drawn on the chart, then comes back to the current period.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,10 +9,13 @@
 #include "archiver/core/archiverun.h"
 #include "archiver/core/runplan.h"
 #include "common/archivedefaults.h"
+#include "processes/chartseries.h"
+#include "processes/tfrmwykres.h"
 #include "shell/session.h"
 #include "shell/tform_archiw_wybierz.h"
 #include "shell/tmainform.h"
 #include "shell/windowregistry.h"
+#include "store/engine/sqlvalue.h"
 #include "tests/link/qtprint.h"
 #include "tests/store/storefixture.h"
 
@@ -28,7 +31,9 @@ TEST_F(ArchivedPeriodTest, TheMainWindowShowsTheArchivedProcessesWithTheirSample
   for (int d = 1; d <= 2; ++d) recent.append(addProcess(k, at(2024, 6, d, 8)));
   for (qint64 lp : old + recent)
     for (int s = 0; s < 3; ++s)
-      dm().database().exec(QStringLiteral("INSERT INTO pro_data (Lp_main, TempKomory) VALUES (?, ?)"), {lp, 70.0 + s});
+      dm().database().exec(QStringLiteral("INSERT INTO pro_data (Lp_main, DataGodz, TempKomory) VALUES (?, ?, ?)"),
+                           {lp, store::sqlvalue::timestampText(at(2023, 1, 1, 8).addMs(lp * 86'400'000LL + s * 60'000LL)),
+                            70.0 + s});
 
   // wkwz closes its database while the archiver runs.
   dm().CloseDatabase();
@@ -53,9 +58,15 @@ TEST_F(ArchivedPeriodTest, TheMainWindowShowsTheArchivedProcessesWithTheirSample
   EXPECT_EQ(periods.first().text, QStringLiteral(" 10.01.2023 .. 30.04.2024 "));
   ASSERT_TRUE(f.openPeriod(periods.first()));
   EXPECT_EQ(dm().Tab_procmain->recordCount(), 3);
+  processes::TFrmWykres chart(session);
   for (qint64 lp : old) {
     ASSERT_TRUE(dm().Tab_procmain->locate({QStringLiteral("Lp")}, {lp}));
     EXPECT_EQ(dm().Tab_procdata->recordCount(), 3) << lp;
+    chart.open();
+    EXPECT_EQ(chart.suggestedPdfName().section(QLatin1Char('_'), 1, 1), QString::number(lp));
+    const auto* drawn = chart.plot()->graph(processes::chart::TempKomory)->data().data();
+    ASSERT_EQ(drawn->size(), 3) << lp;
+    EXPECT_EQ(drawn->at(2)->value, 72.0) << lp;
   }
   EXPECT_FALSE(dm().Tab_procmain->locate({QStringLiteral("Lp")}, {recent.first()}));
 
