@@ -222,6 +222,10 @@ class Run {
 
   // Steps 4 and 6 (and the check of step 5) against a finished archive.
   bool trim(const QString& archive, DateTime threshold);
+  // The working database gives the room of the removed rows back to the
+  // disk. Whole or not at all: a failure (say a full disk) leaves it as it
+  // was, with every row, and is reported.
+  void pack();
 
   const ArchiveSettings& s_;
   ProgressFn progress_;
@@ -317,6 +321,16 @@ bool Run::trim(const QString& archive, DateTime threshold) {
   }
   db.closeConnection();
   return ok;
+}
+
+void Run::pack() {
+  try {
+    Database db(s_.databaseDir);
+    db.exec(QStringLiteral("VACUUM"));
+    db.closeConnection();
+  } catch (const StoreError& e) {
+    error(QStringLiteral("Upakowanie bazy danych: %1").arg(e.text()));
+  }
 }
 
 bool removeStaleParts(const QString& archiveDir, QStringList* errors) {
@@ -543,6 +557,9 @@ RunResult runArchive(const RunJob& job) {
                  parentIn(t, QStringLiteral("main")));
         tx.commit();
       }
+      // The archive keeps a tenth of the rows, often less: packed, it
+      // takes the room of what it holds, not of the whole working database.
+      arc.exec(QStringLiteral("VACUUM"));
       arc.closeConnection();
 
       Database work(s.databaseDir);
@@ -600,6 +617,7 @@ RunResult runArchive(const RunJob& job) {
 
     // Steps 4-6: the working database gives up what the archive holds.
     if (run.trim(destination, job.threshold)) QFile::remove(pendingPath(s));
+    run.pack();
   }();
   // Whatever failed, the check list reaches its end.
   Database::closeThreadConnections();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "archiver/core/archiverun.h"
 #include "archiver/core/conditions.h"
@@ -136,6 +137,10 @@ class ArchiveRunTest : public ::testing::Test {
 
 TEST_F(ArchiveRunTest, AYearSplitsIntoArchiveAndWorkingDatabaseWithNothingLostOrDoubled) {
   const auto before = contentOf(plant_.dataDir());
+  const auto databaseSize = [](const QString& dir) {
+    return QFileInfo(dir + QStringLiteral("/") + QString::fromLatin1(store::Database::kFileName)).size();
+  };
+  const qint64 sizeBefore = databaseSize(plant_.dataDir());
   ArchiveSettings s = plant_.settings();
   s.daysToKeep = 30;
   Plan plan;
@@ -163,6 +168,11 @@ TEST_F(ArchiveRunTest, AYearSplitsIntoArchiveAndWorkingDatabaseWithNothingLostOr
   }
   for (auto it = kept.samples.begin(); it != kept.samples.end(); ++it)
     EXPECT_TRUE(kept.processes.contains(it.value())) << it.key();
+
+  // Both are packed: the working database keeps a twelfth of the processes
+  // and the archive the rest, and each file shrinks with its share.
+  EXPECT_LT(databaseSize(plant_.dataDir()), sizeBefore / 3);
+  EXPECT_LT(databaseSize(r.archivePath + QStringLiteral("/DANE")), sizeBefore);
 
   // The rest of the station goes along: files, other tables, other data files.
   EXPECT_TRUE(QFile::exists(r.archivePath + QStringLiteral("/syscnf.dat")));
