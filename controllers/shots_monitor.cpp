@@ -13,6 +13,7 @@
 #include "common/messages.h"
 #include "common/postedmessage.h"
 #include "controllers/shots_holdingclock.h"
+#include "controllers/shots_recording.h"
 #include "controllers/tfrm_detal.h"
 #include "controllers/tfrm_monitor.h"
 #include "controllers/tfrm_procodczyt.h"
@@ -74,22 +75,6 @@ void addName(store::TDataModule1& dm, const QString& product, const QString& nam
   t.setValue(QStringLiteral("Id_procesu"), product);
   t.setValue(QStringLiteral("Nazwaprocesu"), name);
   t.post();
-}
-
-int addController(store::TDataModule1& dm, const QString& name, int port, int address, const QString& typeText) {
-  store::Dataset& t = *dm.Tab_logger;
-  if (!t.active()) t.open();
-  if (t.locate({QStringLiteral("NazwaSterow")}, {name})) return t.asInt(QStringLiteral("Id_numer"));
-  t.append();
-  t.setValue(QStringLiteral("NazwaSterow"), name);
-  t.setValue(QStringLiteral("Com"), port);
-  t.setValue(QStringLiteral("Adres485"), address);
-  t.setValue(QStringLiteral("Vtrans"), 9600);
-  t.setValue(QStringLiteral("KasujBufor"), true);
-  t.setValue(QStringLiteral("TypSterow"), typeText);
-  t.setValue(QStringLiteral("PROTOKOL"), 1);
-  t.post();
-  return t.asInt(QStringLiteral("Id_numer"));
 }
 
 bool pumpUntil(const std::function<bool()>& done) {
@@ -188,7 +173,7 @@ void pictureMonitor(shell::Session& session, const std::function<void(QWidget*, 
   for (const Chamber& ch : kChambers) {
     const QString model = QString::fromUtf8(ch.model);
     const QString typeText = model == QLatin1String("tdz6000") ? model : QStringLiteral("TYP: ") + model;
-    const int id = addController(dm, QString::fromUtf8(ch.name), ch.port, ch.address, typeText);
+    const int id = pictureController(dm, QString::fromUtf8(ch.name), ch.port, ch.address, typeText);
     addName(dm, QString::fromLatin1(ch.product), QString::fromUtf8(ch.productName));
     sim::Controller& c = simulated(ch.port, ch.address, typeText);
     c.updateState([&](sim::ControllerState& s) {
@@ -210,7 +195,7 @@ void pictureMonitor(shell::Session& session, const std::function<void(QWidget*, 
       downloadId = id;
     }
   }
-  addController(dm, QString::fromUtf8(kUnreachable), kUnreachablePort, 1, QStringLiteral("TYP: pvx372"));
+  pictureController(dm, QString::fromUtf8(kUnreachable), kUnreachablePort, 1, QStringLiteral("TYP: pvx372"));
   // The controllers the table had before: idle chambers on their lines.
   QList<int> ids;
   store::Dataset& table = *dm.Tab_logger;

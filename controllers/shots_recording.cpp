@@ -22,7 +22,7 @@ void recordPictureProcess(sim::Controller& controller, Clock& clock) {
   controller.process(QStringLiteral("end"));
 }
 
-int pictureSmokehouse(store::TDataModule1& dm, const QString& name, int port, int address) {
+int pictureController(store::TDataModule1& dm, const QString& name, int port, int address, const QString& typeText) {
   store::Dataset& t = *dm.Tab_logger;
   if (!t.active()) t.open();
   if (t.locate({QStringLiteral("NazwaSterow")}, {name})) return t.asInt(QStringLiteral("Id_numer"));
@@ -32,10 +32,14 @@ int pictureSmokehouse(store::TDataModule1& dm, const QString& name, int port, in
   t.setValue(QStringLiteral("Adres485"), address);
   t.setValue(QStringLiteral("Vtrans"), 9600);
   t.setValue(QStringLiteral("KasujBufor"), true);
-  t.setValue(QStringLiteral("TypSterow"), QStringLiteral("TYP: pvx5300"));
+  t.setValue(QStringLiteral("TypSterow"), typeText);
   t.setValue(QStringLiteral("PROTOKOL"), 1);
   t.post();
   return t.asInt(QStringLiteral("Id_numer"));
+}
+
+int pictureSmokehouse(store::TDataModule1& dm, const QString& name, int port, int address) {
+  return pictureController(dm, name, port, address, QStringLiteral("TYP: pvx5300"));
 }
 
 }  // namespace controllers::shots

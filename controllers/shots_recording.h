@@ -31,9 +31,12 @@ class ClockSwap {
 // `clock`, which must be virtual), so its registration memory holds it.
 void recordPictureProcess(sim::Controller& controller, Clock& clock);
 
-// The pvx5300 (block protocol, 9600 Bd) the pictures talk to, stored under
-// `name` on COM `port` at `address`; added when the table lacks it.
-// Returns its Id_numer.
+// A controller of the pictures (block protocol, 9600 Bd, its buffer
+// cleared), stored under `name` on COM `port` at `address` with the type
+// text `typeText`; added when the table lacks it. Returns its Id_numer.
+int pictureController(store::TDataModule1& dm, const QString& name, int port, int address, const QString& typeText);
+
+// The pvx5300 the pictures talk to.
 int pictureSmokehouse(store::TDataModule1& dm, const QString& name, int port, int address);
 
 }  // namespace controllers::shots
